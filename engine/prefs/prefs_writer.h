@@ -1,0 +1,64 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/prefs/file_ops.h"
+#include "engine/prefs/prefs_file.h"
+
+namespace qv {
+
+// Puts snapshots of the preferences on disk from its own thread, so that the main thread never
+// waits for storage. Only the newest snapshot handed over matters: one still waiting when a
+// newer one arrives is dropped unwritten.
+class PrefsWriter {
+  public:
+    PrefsWriter(std::filesystem::path file, Log& log, std::shared_ptr<FileOps> ops);
+    ~PrefsWriter();  // writes what is still pending, then stops the thread
+
+    PrefsWriter(const PrefsWriter&) = delete;
+    PrefsWriter& operator=(const PrefsWriter&) = delete;
+
+    static std::filesystem::path temp_file_for(const std::filesystem::path& file);
+
+    void hand_over(PrefsValues snapshot, std::uint64_t flush_no);
+    void wait_idle();
+    std::uint64_t failed_writes() const;
+
+    // Writing stays refused while the file on disk holds something the store could not read and
+    // could not set aside: replacing it would destroy the player's only copy.
+    void refuse_writes(std::string why);
+
+    // The durable replace itself, synchronous; false after logging why.
+    bool write_now(const PrefsValues& snapshot);
+
+  private:
+    void run();
+
+    const std::filesystem::path file_;
+    const std::filesystem::path temp_;
+    const std::filesystem::path dir_;
+    Log& log_;
+    const std::shared_ptr<FileOps> ops_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::optional<PrefsValues> pending_;
+    std::uint64_t pending_no_ = 0;
+    std::uint64_t handed_no_ = 0;
+    std::uint64_t done_no_ = 0;
+    std::uint64_t failed_ = 0;
+    std::string refused_;
+    bool stopping_ = false;
+    std::thread thread_;  // last: it starts running once everything above exists
+};
+
+}  // namespace qv

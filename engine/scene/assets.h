@@ -1,0 +1,79 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/math.h"
+
+namespace qv {
+
+// Authored assets, named in content/assets.json and referred to by name from scene fields.
+struct Material {
+    std::string name;
+    Color color;
+    std::string texture;  // a picture name the window may draw; empty: plain colour
+    float emission = 0;   // glow strength for lights and signs
+};
+
+struct Sprite {
+    std::string name;
+    Color color;
+    std::string image;
+};
+
+struct AudioClip {
+    std::string name;
+    std::string file;   // relative to the content folder; the window synthesises when empty
+    float length = 1;   // seconds
+    std::string synth;  // a recipe name for generated sounds ("click", "coin", "siren"...)
+};
+
+// A curve of keys (time, value), evaluated with smooth (Hermite) steps between keys and clamped
+// outside them, like the curves an artist draws for interface animations.
+struct AnimationCurve {
+    struct Key {
+        float time;
+        float value;
+    };
+    std::vector<Key> keys;
+    float evaluate(float t) const;
+    float duration() const { return keys.empty() ? 0.f : keys.back().time; }
+    static AnimationCurve ease_in_out(float t0, float v0, float t1, float v1);
+};
+
+using MaterialRef = std::shared_ptr<const Material>;
+using SpriteRef = std::shared_ptr<const Sprite>;
+using AudioClipRef = std::shared_ptr<const AudioClip>;
+
+// Thread-safe: background scene loads resolve asset names on the loader thread.
+class AssetLibrary {
+public:
+    // Reads content/assets.json when it exists; throws std::runtime_error naming the file.
+    void load(const std::filesystem::path& file);
+    void add_material(Material m);
+    void add_sprite(Sprite s);
+    void add_clip(AudioClip c);
+    void add_curve(std::string name, AnimationCurve c);
+
+    MaterialRef material(const std::string& name) const;
+    SpriteRef sprite(const std::string& name) const;
+    AudioClipRef clip(const std::string& name) const;
+    const AnimationCurve* curve(const std::string& name) const;
+
+    std::vector<std::string> clip_names() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, MaterialRef> materials_;
+    std::map<std::string, SpriteRef> sprites_;
+    std::map<std::string, AudioClipRef> clips_;
+    std::map<std::string, AnimationCurve> curves_;
+};
+
+}  // namespace qv

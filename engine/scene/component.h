@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/core/handle.h"
+#include "engine/core/routine.h"
+#include "engine/core/scheduler.h"
+
+namespace qv {
+
+class Collider;
+class Object;
+class Runtime;
+class Transform;
+
+// A behaviour attached to an object. The engine calls its hooks:
+//   awake        once, when its object is first active in a loaded scene (in a scene being
+//                brought up, every awake runs before any start);
+//   on_enable / on_disable   when it becomes active and enabled, and stops being so;
+//   start        once, before its first update, the first time it is active and enabled;
+//   update, late_update      every frame while active and enabled;
+//   on_trigger_enter         when a collider enters a trigger volume on its object;
+//   on_focus, on_pause       when the app gains or loses focus, is paused or resumed;
+//   on_destroy               when it is destroyed (also when its scene is unloaded).
+class Component : public std::enable_shared_from_this<Component> {
+public:
+    virtual ~Component() = default;
+
+    virtual void awake() {}
+    virtual void on_enable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void late_update() {}
+    virtual void on_trigger_enter(Collider& other) {}
+    virtual void on_focus(bool has_focus) {}
+    virtual void on_pause(bool paused) {}
+    virtual void on_disable() {}
+    virtual void on_destroy() {}
+
+    Object& object() const { return *object_; }
+    Transform& transform() const;
+    Runtime& runtime() const;
+    bool has_object() const { return object_ != nullptr; }
+
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool e);
+    bool active_and_enabled() const;
+
+    // Routines end when the object is hidden or destroyed and are not started again when it is
+    // shown. Starting one on a hidden object does nothing.
+    Scheduler::Id start_routine(Routine routine);
+    void stop_routine(Scheduler::Id id);
+    void stop_all_routines();
+    // A scheduled call runs after `seconds` of scaled time even if the object has been hidden;
+    // it is dropped only when the component is destroyed.
+    void invoke(double seconds, std::function<void()> fn);
+    void cancel_invokes();
+    bool is_invoking() const;
+
+    void destroy();  // deferred to the end of the frame
+
+    // The registered type name ("MainMenuHandler"), or the C++ name when unregistered.
+    std::string type_name() const;
+
+private:
+    friend class Object;
+    friend class Runtime;
+
+    Object* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabled_notified_ = false;  // on_enable ran and on_disable has not
+    bool destroy_pending_ = false;
+    bool destroyed_ = false;
+};
+
+template <class T>
+using ComponentRef = Ref<T>;
+
+}  // namespace qv

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/core/handle.h"
+#include "engine/scene/transform.h"
+
+namespace qv {
+
+class Component;
+class Runtime;
+class Scene;
+
+// A scene object: a name, a tag, an active flag, a place in the hierarchy, a transform and
+// components. Showing and hiding an object is setting its active flag; it is active in the
+// hierarchy only while all its parents are.
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    explicit Object(std::string name = "Object");
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    std::string name;
+    std::string tag = "Untagged";
+
+    bool active_self() const { return active_self_; }
+    bool active_in_hierarchy() const { return active_in_hierarchy_; }
+    // Showing an object for the first time runs the creation step of its components at once and
+    // their start step before their first frame update; hiding ends their routines.
+    void set_active(bool active);
+    // Sets the flag of an object that is not in a live scene yet (the loader, tests).
+    void active_self_for_loader(bool active) { active_self_ = active; }
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    Object* parent() const { return parent_; }
+    const std::vector<std::shared_ptr<Object>>& children() const { return children_; }
+    Object* child(std::string_view name) const;
+    // Path like "Canvas/PauseMenu", relative to this object.
+    Object* find(std::string_view path) const;
+    std::string path() const;
+    // Moves this object under a new parent (nullptr: to the scene's roots), keeping its world pose.
+    void set_parent(Object* new_parent);
+    void add_child(std::shared_ptr<Object> child);
+
+    template <class T, class... A>
+    T& add_component(A&&... args) {
+        auto c = std::make_shared<T>(std::forward<A>(args)...);
+        T& ref = *c;
+        attach(std::move(c));
+        return ref;
+    }
+    void attach(std::shared_ptr<Component> component);
+    const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+
+    template <class T>
+    T* get_component() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    Ref<T> get_component_ref() const {
+        for (auto& c : components_)
+            if (auto t = std::dynamic_pointer_cast<T>(c)) return Ref<T>(t);
+        return {};
+    }
+    template <class T>
+    std::vector<T*> get_components() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    template <class T>
+    T* get_component_in_children() const {
+        if (auto* t = get_component<T>()) return t;
+        for (auto& ch : children_)
+            if (auto* t = ch->get_component_in_children<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    void get_components_in_children(std::vector<T*>& out) const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto& ch : children_) ch->get_components_in_children<T>(out);
+    }
+
+    // Deferred to the end of the frame; the object and its children then read as empty through
+    // every handle.
+    void destroy();
+    bool destroy_pending() const { return destroy_pending_; }
+
+    // Keeps the object (moved to the top of the hierarchy) across scene loads.
+    void make_persistent();
+    bool persistent() const { return persistent_; }
+
+    Runtime* runtime() const { return runtime_; }
+    void runtime_for_engine(Runtime* rt) { runtime_ = rt; }
+    Ref<Object> ref() { return Ref<Object>(shared_from_this()); }
+
+    // Calls fn on this object and every descendant, parents first.
+    template <class F>
+    void walk(F&& fn) {
+        fn(*this);
+        // Copy: fn may add children.
+        auto kids = children_;
+        for (auto& ch : kids) ch->walk(fn);
+    }
+
+private:
+    friend class Runtime;
+    friend class Scene;
+
+    void refresh_active(bool parent_active);
+
+    std::vector<std::shared_ptr<Component>> components_;
+    std::vector<std::shared_ptr<Object>> children_;
+    Transform transform_;
+    Object* parent_ = nullptr;
+    Runtime* runtime_ = nullptr;  // set while the object is in a live scene
+    bool active_self_ = true;
+    bool active_in_hierarchy_ = false;
+    bool destroy_pending_ = false;
+    bool persistent_ = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,102 @@
+#include "engine/scene/op_binding.h"
+
+#include "engine/scene/runtime.h"
+
+namespace qv {
+
+void OpBinding::invoke() const {
+    Object* t = target.get();
+    if (!t) return;
+    if (component_type == "GameObject") {
+        if (op == "SetActive")
+            t->set_active(std::holds_alternative<bool>(arg) && std::get<bool>(arg));
+        else if (op == "Destroy")
+            t->destroy();
+        return;
+    }
+    Component* c = component.get();
+    if (!c) return;
+    const TypeInfo* info = Registry::get().find(component_type);
+    const OpInfo* o = info ? info->find_op(op) : nullptr;
+    if (!o) return;
+    if (Runtime* rt = t->runtime())
+        rt->guarded(*c, op.c_str(), [&] { o->call(*c, arg); });
+    else
+        o->call(*c, arg);
+}
+
+std::string OpBinding::describe() const {
+    return component_type + "." + op;
+}
+
+bool read_op_arg(const nlohmann::json& j, ArgKind kind, const LoadContext& ctx, OpArg& out,
+                 std::string& error) {
+    switch (kind) {
+        case ArgKind::None:
+            out = std::monostate{};
+            return j.is_null();
+        case ArgKind::Int:
+            if (!j.is_number_integer()) break;
+            out = j.get<int>();
+            return true;
+        case ArgKind::Float:
+            if (!j.is_number()) break;
+            out = j.get<float>();
+            return true;
+        case ArgKind::Bool:
+            if (!j.is_boolean()) break;
+            out = j.get<bool>();
+            return true;
+        case ArgKind::String:
+            if (!j.is_string()) break;
+            out = j.get<std::string>();
+            return true;
+        case ArgKind::Object: {
+            if (j.is_null()) {
+                out = Ref<Object>();
+                return true;
+            }
+            if (!j.is_string()) break;
+            Object* o = ctx.resolve(j.get<std::string>());
+            out = o ? o->ref() : Ref<Object>();
+            return true;
+        }
+    }
+    error = std::string("the operation takes ") + arg_kind_name(kind) + ", not " + j.dump();
+    return false;
+}
+
+void FieldCodec<OpBinding>::read(const nlohmann::json& j, const LoadContext& ctx, OpBinding& out) {
+    if (!j.is_object()) ctx.fail("a binding is {\"target\", \"component\", \"op\", \"arg\"}");
+    for (auto& [k, v] : j.items())
+        if (k != "target" && k != "component" && k != "op" && k != "arg")
+            ctx.fail("unknown key '" + k + "' in a binding");
+    std::string target = j.value("target", ".");
+    out.component_type = j.value("component", "");
+    out.op = j.value("op", "");
+    Object* o = ctx.resolve(target);
+    if (!o) ctx.fail("a binding needs a target");
+    out.target = o->ref();
+    nlohmann::json arg = j.contains("arg") ? j["arg"] : nlohmann::json();
+    std::string err;
+    if (out.component_type == "GameObject") {
+        if (out.op == "SetActive") {
+            if (!read_op_arg(arg, ArgKind::Bool, ctx, out.arg, err)) ctx.fail("SetActive: " + err);
+        } else if (out.op != "Destroy") {
+            ctx.fail("GameObject has no operation '" + out.op + "'");
+        }
+        return;
+    }
+    const TypeInfo* info = Registry::get().find(out.component_type);
+    if (!info) ctx.fail("binding names unknown component type '" + out.component_type + "'");
+    const OpInfo* op = info->find_op(out.op);
+    if (!op) ctx.fail(out.component_type + " has no public operation '" + out.op + "'");
+    for (auto& c : o->components())
+        if (std::type_index(typeid(*c)) == info->type) out.component = Ref<Component>(c);
+    if (!out.component)
+        ctx.fail("binding target '" + o->path() + "' has no " + out.component_type);
+    if (!read_op_arg(arg, op->kind, ctx, out.arg, err))
+        ctx.fail(out.component_type + "." + out.op + ": " + err);
+}
+
+}  // namespace qv

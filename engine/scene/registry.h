@@ -1,0 +1,283 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+#include "engine/scene/assets.h"
+#include "engine/scene/component.h"
+#include "engine/scene/object.h"
+
+namespace qv {
+
+// A scene file error: names the file, the object, the component and the field.
+class SceneError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where a field is being read, for resolving references and for error messages.
+struct LoadContext {
+    std::string file;
+    Object* root_lookup = nullptr;  // unused when scene_roots is set
+    const std::vector<std::shared_ptr<Object>>* scene_roots = nullptr;
+    Object* self = nullptr;  // the object whose component is being filled
+    const AssetLibrary* assets = nullptr;
+    std::string component;
+    std::string field;
+
+    [[noreturn]] void fail(const std::string& message) const;
+    // "Canvas/Panel" from a root, a unique name anywhere in the scene, or "./Child" and
+    // "../Sibling" relative to the object being filled. Empty or null gives nullptr.
+    Object* resolve(const std::string& path) const;
+};
+
+// The argument of an operation bound to a button, an animation event or a script call.
+enum class ArgKind { None, Int, Float, Bool, String, Object };
+using OpArg = std::variant<std::monostate, int, float, bool, std::string, Ref<Object>>;
+const char* arg_kind_name(ArgKind k);
+
+struct FieldInfo {
+    std::string name;
+    std::function<void(Component&, const nlohmann::json&, const LoadContext&)> read;
+};
+
+struct OpInfo {
+    std::string name;
+    ArgKind kind = ArgKind::None;
+    std::function<void(Component&, const OpArg&)> call;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<std::shared_ptr<Component>()> make;
+    std::vector<FieldInfo> fields;
+    std::vector<OpInfo> ops;
+    // Checks that the component's fields, once read, fit together (list lengths and the like);
+    // returns an error message, or empty when fine.
+    std::function<std::string(Component&)> validate;
+
+    const FieldInfo* find_field(const std::string& n) const;
+    const OpInfo* find_op(const std::string& n) const;
+};
+
+// Field codecs: how a JSON value becomes a field of each supported type.
+template <class F, class Enable = void>
+struct FieldCodec;
+
+template <>
+struct FieldCodec<int> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, int& out);
+};
+template <>
+struct FieldCodec<float> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, float& out);
+};
+template <>
+struct FieldCodec<double> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, double& out);
+};
+template <>
+struct FieldCodec<bool> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, bool& out);
+};
+template <>
+struct FieldCodec<std::string> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, std::string& out);
+};
+template <>
+struct FieldCodec<Vec2> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, Vec2& out);
+};
+template <>
+struct FieldCodec<Vec3> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, Vec3& out);
+};
+template <>
+struct FieldCodec<Color> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, Color& out);
+};
+template <>
+struct FieldCodec<Ref<Object>> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, Ref<Object>& out);
+};
+template <>
+struct FieldCodec<MaterialRef> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, MaterialRef& out);
+};
+template <>
+struct FieldCodec<SpriteRef> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, SpriteRef& out);
+};
+template <>
+struct FieldCodec<AudioClipRef> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, AudioClipRef& out);
+};
+template <>
+struct FieldCodec<AnimationCurve> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, AnimationCurve& out);
+};
+
+// A reference to a component: the path names its object, which must carry one.
+template <class C>
+struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, Ref<C>& out) {
+        if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
+            out.reset();
+            return;
+        }
+        if (!j.is_string()) ctx.fail("expected an object path");
+        Object* o = ctx.resolve(j.get<std::string>());
+        Ref<C> r = o->get_component_ref<C>();
+        if (!r) ctx.fail("object '" + o->path() + "' has no component of the referenced type");
+        out = r;
+    }
+};
+
+template <class E>
+struct FieldCodec<std::vector<E>> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, std::vector<E>& out) {
+        if (!j.is_array()) ctx.fail("expected a list");
+        out.clear();
+        out.reserve(j.size());
+        for (auto& e : j) {
+            E v{};
+            FieldCodec<E>::read(e, ctx, v);
+            out.push_back(std::move(v));
+        }
+    }
+};
+
+template <class A>
+struct ArgTraits;
+template <>
+struct ArgTraits<void> {
+    static constexpr ArgKind kind = ArgKind::None;
+};
+template <>
+struct ArgTraits<int> {
+    static constexpr ArgKind kind = ArgKind::Int;
+    static int get(const OpArg& a) { return std::holds_alternative<int>(a) ? std::get<int>(a) : 0; }
+};
+template <>
+struct ArgTraits<float> {
+    static constexpr ArgKind kind = ArgKind::Float;
+    static float get(const OpArg& a) {
+        if (std::holds_alternative<float>(a)) return std::get<float>(a);
+        if (std::holds_alternative<int>(a)) return static_cast<float>(std::get<int>(a));
+        return 0.f;
+    }
+};
+template <>
+struct ArgTraits<bool> {
+    static constexpr ArgKind kind = ArgKind::Bool;
+    static bool get(const OpArg& a) {
+        return std::holds_alternative<bool>(a) ? std::get<bool>(a) : false;
+    }
+};
+template <>
+struct ArgTraits<std::string> {
+    static constexpr ArgKind kind = ArgKind::String;
+    static std::string get(const OpArg& a) {
+        return std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : std::string();
+    }
+};
+template <>
+struct ArgTraits<Ref<Object>> {
+    static constexpr ArgKind kind = ArgKind::Object;
+    static Ref<Object> get(const OpArg& a) {
+        return std::holds_alternative<Ref<Object>>(a) ? std::get<Ref<Object>>(a) : Ref<Object>();
+    }
+};
+
+// Declares a component class's fields and public operations once, in its static bind().
+template <class T>
+class Binder {
+public:
+    explicit Binder(TypeInfo& info) : info_(info) {}
+
+    template <class F>
+    Binder& field(std::string name, F T::*member) {
+        info_.fields.push_back({std::move(name), [member](Component& c, const nlohmann::json& j,
+                                                          const LoadContext& ctx) {
+                                    FieldCodec<F>::read(j, ctx, static_cast<T&>(c).*member);
+                                }});
+        return *this;
+    }
+
+    Binder& op(std::string name, void (T::*fn)()) {
+        info_.ops.push_back({std::move(name), ArgKind::None,
+                             [fn](Component& c, const OpArg&) { (static_cast<T&>(c).*fn)(); }});
+        return *this;
+    }
+    template <class A>
+    Binder& op(std::string name, void (T::*fn)(A)) {
+        using Arg = std::remove_cvref_t<A>;
+        info_.ops.push_back({std::move(name), ArgTraits<Arg>::kind,
+                             [fn](Component& c, const OpArg& a) {
+                                 (static_cast<T&>(c).*fn)(ArgTraits<Arg>::get(a));
+                             }});
+        return *this;
+    }
+
+    // Fields and operations of a registered base class (bind it first).
+    template <class B>
+    Binder& inherit() {
+        static_assert(std::is_base_of_v<B, T>);
+        Binder<B> base(info_);
+        B::bind(base);
+        return *this;
+    }
+
+    Binder& validate(std::function<std::string(T&)> check) {
+        info_.validate = [check](Component& c) { return check(static_cast<T&>(c)); };
+        return *this;
+    }
+
+private:
+    TypeInfo& info_;
+};
+
+// Every component type the scene files may name. Filled by static registrars before main().
+class Registry {
+public:
+    static Registry& get();
+
+    template <class T>
+    bool add(const std::string& name) {
+        TypeInfo info;
+        info.name = name;
+        info.type = typeid(T);
+        info.make = [] { return std::make_shared<T>(); };
+        Binder<T> binder(info);
+        T::bind(binder);
+        add_info(std::move(info));
+        return true;
+    }
+
+    const TypeInfo* find(const std::string& name) const;
+    const TypeInfo* find(std::type_index type) const;
+    std::vector<std::string> names() const;
+
+private:
+    void add_info(TypeInfo info);
+    std::map<std::string, TypeInfo> by_name_;
+    std::map<std::type_index, std::string> by_type_;
+};
+
+}  // namespace qv
+
+// Registers a component class under its own name. Use once, in the class's .cpp file, inside
+// the class's namespace.
+#define QV_COMPONENT(T) \
+    [[maybe_unused]] static const bool qv_registered_##T = ::qv::Registry::get().add<T>(#T)

@@ -1,0 +1,595 @@
+#include "engine/scene/runtime.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_system.h"
+#include "engine/prefs/preferences.h"
+#include "engine/scene/component.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/scene_loader.h"
+
+namespace qv {
+
+namespace {
+Runtime* g_current = nullptr;
+
+void set_runtime(Object& o, Runtime* rt) {
+    o.walk([rt](Object& x) { x.runtime_for_engine(rt); });
+}
+}  // namespace
+
+AsyncLoad::~AsyncLoad() {
+    if (worker_.joinable()) worker_.join();
+}
+
+std::string AsyncLoad::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+Runtime::Runtime(RuntimeOptions options)
+    : options_(std::move(options)), random_(options_.seed), scheduler_(clock_, log_) {
+    g_current = this;
+    loader_ = std::make_unique<SceneLoader>(options_.content_dir, assets_);
+    if (!options_.content_dir.empty()) {
+        auto assets_file = options_.content_dir / "assets.json";
+        if (std::filesystem::exists(assets_file)) assets_.load(assets_file);
+    }
+    if (options_.settings.contains("app") && options_.settings["app"].is_object())
+        app_identifier_ = options_.settings["app"].value("package_id", app_identifier_);
+}
+
+Runtime::~Runtime() {
+    shutdown();
+    async_load_.reset();
+    if (g_current == this) g_current = nullptr;
+}
+
+Runtime* Runtime::current() { return g_current; }
+
+// ---------------------------------------------------------------------------------- the frame
+
+void Runtime::frame(double unscaled_delta) {
+    clock_.step(unscaled_delta);
+
+    // 1. Input is already in place; callbacks from other threads and due service timers.
+    main_queue_.drain();
+    run_unscaled_timers();
+
+    // 2. Physics, whose trigger entries are delivered from inside step().
+    if (physics_ && clock_.delta_time_exact() > 0) physics_->step(clock_.delta_time_exact());
+
+    // 3. Start steps, then updates in scene order.
+    run_starts();
+    if (structure_dirty_) rebuild_update_list();
+    in_update_ = true;
+    // The list is not copied: destruction is deferred to step 5, so every pointer stays valid
+    // for the whole walk; components added meanwhile wait for the next frame.
+    for (std::size_t i = 0, n = update_list_.size(); i < n; ++i) {
+        Component* c = update_list_[i];
+        if (c->started_ && c->enabled_ && !c->destroyed_ && c->object_ &&
+            c->object_->active_in_hierarchy())
+            guarded(*c, "update", [c] { c->update(); });
+    }
+    for (std::size_t i = 0, n = update_list_.size(); i < n; ++i) {
+        Component* c = update_list_[i];
+        if (c->started_ && c->enabled_ && !c->destroyed_ && c->object_ &&
+            c->object_->active_in_hierarchy())
+            guarded(*c, "late_update", [c] { c->late_update(); });
+    }
+    in_update_ = false;
+
+    // 4. Routines and scheduled calls.
+    scheduler_.run_due();
+
+    // 5. End of frame.
+    process_destruction();
+    process_scene_switch();
+    process_destruction();
+    input_.end_frame();
+}
+
+void Runtime::run_frames(int count, double delta) {
+    for (int i = 0; i < count && !quit_requested_; ++i) frame(delta);
+}
+
+void Runtime::run_for(double seconds, double delta) {
+    double target = clock_.unscaled_time() + seconds - Clock::kEpsilon;
+    while (clock_.unscaled_time() < target && !quit_requested_) frame(delta);
+}
+
+void Runtime::after_unscaled(double seconds, std::function<void()> fn) {
+    unscaled_timers_.push_back({clock_.unscaled_time() + seconds, timer_seq_++, std::move(fn)});
+}
+
+void Runtime::run_unscaled_timers() {
+    if (unscaled_timers_.empty()) return;
+    double now = clock_.unscaled_time() + Clock::kEpsilon;
+    std::vector<UnscaledTimer> due;
+    std::erase_if(unscaled_timers_, [&](UnscaledTimer& t) {
+        if (t.due > now) return false;
+        due.push_back(std::move(t));
+        return true;
+    });
+    std::sort(due.begin(), due.end(), [](auto& a, auto& b) {
+        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+    });
+    for (auto& t : due) t.fn();
+}
+
+// --------------------------------------------------------------------------- lifecycle hooks
+
+void Runtime::awake_and_enable(Component& c) {
+    if (c.destroyed_ || c.destroy_pending_) return;
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        guarded(c, "awake", [&] { c.awake(); });
+    }
+    if (!c.active_and_enabled()) return;
+    if (!c.enabled_notified_) {
+        c.enabled_notified_ = true;
+        guarded(c, "on_enable", [&] { c.on_enable(); });
+    }
+    if (!c.started_ && c.active_and_enabled()) pending_start_.push_back(c.weak_from_this());
+}
+
+void Runtime::bring_up(Object& o) {
+    if (!o.active_in_hierarchy()) return;
+    auto comps = o.components();
+    for (auto& c : comps) {
+        if (!o.active_in_hierarchy()) return;
+        awake_and_enable(*c);
+    }
+    auto kids = o.children();
+    for (auto& ch : kids) bring_up(*ch);
+}
+
+void Runtime::on_activated(Object& o) {
+    structure_dirty_ = true;
+    bring_up(o);
+}
+
+void Runtime::on_deactivated(Object& o) {
+    o.walk([this](Object& x) {
+        auto comps = x.components();
+        for (auto& c : comps) {
+            scheduler_.stop_routines_of(c.get());
+            if (c->enabled_notified_) {
+                c->enabled_notified_ = false;
+                guarded(*c, "on_disable", [&] { c->on_disable(); });
+            }
+        }
+    });
+}
+
+void Runtime::on_component_enabled(Component& c) {
+    structure_dirty_ = true;
+    awake_and_enable(c);
+}
+
+void Runtime::on_component_disabled(Component& c) {
+    if (c.enabled_notified_) {
+        c.enabled_notified_ = false;
+        guarded(c, "on_disable", [&] { c.on_disable(); });
+    }
+}
+
+void Runtime::run_starts() {
+    // A start step may show objects or add components whose own start must still run before
+    // their first update, so go round until nothing is pending.
+    for (int round = 0; round < 64 && !pending_start_.empty(); ++round) {
+        auto batch = std::move(pending_start_);
+        pending_start_.clear();
+        for (auto& w : batch) {
+            auto c = w.lock();
+            if (!c || c->started_ || !c->active_and_enabled() || c->destroy_pending_) continue;
+            c->started_ = true;
+            guarded(*c, "start", [&] { c->start(); });
+        }
+    }
+}
+
+void Runtime::rebuild_update_list() {
+    update_list_.clear();
+    for (Object* r : roots())
+        r->walk([this](Object& o) {
+            for (auto& c : o.components()) update_list_.push_back(c.get());
+        });
+    structure_dirty_ = false;
+}
+
+std::vector<Object*> Runtime::roots() const {
+    std::vector<Object*> out;
+    out.reserve(persistent_.size() + (scene_ ? scene_->roots().size() : 0));
+    for (auto& p : persistent_) out.push_back(p.get());
+    if (scene_)
+        for (auto& r : scene_->roots()) out.push_back(r.get());
+    return out;
+}
+
+// ------------------------------------------------------------------------------ destruction
+
+void Runtime::request_destroy(Object& o) { destroy_objects_.push_back(o.weak_from_this()); }
+
+void Runtime::request_destroy(Component& c) { destroy_components_.push_back(c.weak_from_this()); }
+
+void Runtime::destroy_component_now(Component& c) {
+    if (c.destroyed_) return;
+    scheduler_.forget(&c);
+    if (c.enabled_notified_) {
+        c.enabled_notified_ = false;
+        guarded(c, "on_disable", [&] { c.on_disable(); });
+    }
+    if (c.awoken_) guarded(c, "on_destroy", [&] { c.on_destroy(); });
+    c.destroyed_ = true;
+}
+
+void Runtime::destroy_now(Object& o) {
+    auto keep = o.shared_from_this();
+    o.walk([this](Object& x) {
+        x.destroy_pending_ = true;
+        auto comps = x.components();
+        for (auto& c : comps) destroy_component_now(*c);
+    });
+    if (Object* p = o.parent()) {
+        std::erase_if(p->children_, [&](auto& c) { return c.get() == &o; });
+        o.parent_ = nullptr;
+    } else {
+        std::erase_if(persistent_, [&](auto& c) { return c.get() == &o; });
+        if (scene_) std::erase_if(scene_->roots(), [&](auto& c) { return c.get() == &o; });
+    }
+    set_runtime(o, nullptr);
+    o.walk([](Object& x) { x.active_in_hierarchy_ = false; });
+    structure_dirty_ = true;
+}
+
+void Runtime::process_destruction() {
+    for (int round = 0; round < 64; ++round) {
+        if (destroy_objects_.empty() && destroy_components_.empty()) return;
+        auto objects = std::move(destroy_objects_);
+        destroy_objects_.clear();
+        auto comps = std::move(destroy_components_);
+        destroy_components_.clear();
+        for (auto& w : comps) {
+            auto c = w.lock();
+            if (!c || !c->object_) continue;
+            destroy_component_now(*c);
+            auto& list = c->object_->components_;
+            std::erase_if(list, [&](auto& x) { return x == c; });
+            c->object_ = nullptr;
+            structure_dirty_ = true;
+        }
+        for (auto& w : objects)
+            if (auto o = w.lock(); o && o->runtime_ == this) destroy_now(*o);
+    }
+}
+
+void Runtime::adopt_persistent(Object& o) {
+    if (o.persistent_) return;
+    auto keep = o.shared_from_this();
+    if (o.parent()) o.set_parent(nullptr);
+    if (scene_) std::erase_if(scene_->roots(), [&](auto& c) { return c.get() == &o; });
+    o.persistent_ = true;
+    persistent_.push_back(keep);
+    structure_dirty_ = true;
+}
+
+// ----------------------------------------------------------------------------------- scenes
+
+void Runtime::set_build_list(std::vector<std::string> names) { build_list_ = std::move(names); }
+
+void Runtime::load_build_list() {
+    auto doc = SceneLoader::read_json(options_.content_dir / "build.json");
+    if (!doc.contains("scenes") || !doc["scenes"].is_array())
+        throw SceneError((options_.content_dir / "build.json").string() +
+                         ": expected {\"scenes\": [names]}");
+    std::vector<std::string> names;
+    for (auto& n : doc["scenes"]) {
+        if (!n.is_string()) throw SceneError("build.json: scene names are strings");
+        names.push_back(n.get<std::string>());
+    }
+    set_build_list(std::move(names));
+}
+
+int Runtime::build_index_of(const std::string& name) const {
+    for (std::size_t i = 0; i < build_list_.size(); ++i)
+        if (build_list_[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::filesystem::path Runtime::scene_file(const std::string& name) const {
+    return options_.content_dir / "scenes" / (name + ".json");
+}
+
+void Runtime::load_scene(const std::string& name) {
+    if (build_index_of(name) < 0) {
+        log_.error("scene '" + name + "' is not in the build list");
+        return;
+    }
+    pending_switch_ = std::make_unique<PendingSwitch>(PendingSwitch{false, name, -1});
+}
+
+void Runtime::load_scene(int index) {
+    if (index < 0 || index >= static_cast<int>(build_list_.size())) {
+        log_.error("no scene at build index " + std::to_string(index));
+        return;
+    }
+    pending_switch_ = std::make_unique<PendingSwitch>(PendingSwitch{true, build_list_[index], index});
+}
+
+std::shared_ptr<AsyncLoad> Runtime::load_scene_async(const std::string& name) {
+    auto op = std::make_shared<AsyncLoad>();
+    op->scene_name_ = name;
+    op->build_index_ = build_index_of(name);
+    if (op->build_index_ < 0) {
+        log_.error("scene '" + name + "' is not in the build list");
+        op->failed_ = true;
+        return op;
+    }
+    auto file = scene_file(name);
+    auto hook = before_background_build;
+    trace("scene_load_started", {{"scene", name}, {"background", true}});
+    AsyncLoad* raw = op.get();
+    op->worker_ = std::thread([raw, file, name, hook, this] {
+        try {
+            if (hook) hook(name);
+            auto scene = loader_->load_file(file, name, [raw](float p) { raw->progress_ = p; });
+            std::lock_guard lock(raw->mutex_);
+            raw->scene_ = std::move(scene);
+        } catch (const std::exception& e) {
+            std::lock_guard lock(raw->mutex_);
+            raw->error_ = e.what();
+            raw->failed_ = true;
+        }
+        raw->progress_ = 0.9f;
+        raw->built_ = true;
+    });
+    async_load_ = op;
+    return op;
+}
+
+void Runtime::enter_scene(std::unique_ptr<Scene> scene) { switch_to(std::move(scene)); }
+
+void Runtime::process_scene_switch() {
+    if (pending_switch_) {
+        auto request = std::move(pending_switch_);
+        try {
+            auto scene = loader_->load_file(scene_file(request->name), request->name);
+            scene->set_build_index(build_index_of(request->name));
+            async_load_.reset();
+            switch_to(std::move(scene));
+        } catch (const std::exception& e) {
+            log_.error(std::string("scene load failed: ") + e.what());
+        }
+        return;
+    }
+    if (!async_load_ || !async_load_->activation_allowed()) return;
+    if (!async_load_->built()) {
+        if (!options_.deterministic_loads) return;
+        if (async_load_->worker_.joinable()) async_load_->worker_.join();
+    }
+    auto op = std::move(async_load_);
+    if (op->worker_.joinable()) op->worker_.join();
+    if (op->failed()) {
+        log_.error("scene load failed: " + op->error());
+        return;
+    }
+    std::unique_ptr<Scene> scene;
+    {
+        std::lock_guard lock(op->mutex_);
+        scene = std::move(op->scene_);
+    }
+    scene->set_build_index(op->build_index_);
+    switch_to(std::move(scene));
+    op->progress_ = 1.f;
+    op->switched_ = true;
+}
+
+void Runtime::unload_scene() {
+    if (!scene_) return;
+    auto roots = scene_->roots();
+    for (auto& r : roots) destroy_now(*r);
+    scene_.reset();
+}
+
+void Runtime::switch_to(std::unique_ptr<Scene> scene) {
+    unload_scene();
+    pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(),
+                                        [](auto& w) { return w.expired(); }),
+                         pending_start_.end());
+    scene_ = std::move(scene);
+    for (auto& r : scene_->roots()) {
+        set_runtime(*r, this);
+        r->refresh_active(true);
+    }
+    structure_dirty_ = true;
+    trace("scene", {{"scene", scene_->name()}, {"index", scene_->build_index()}});
+    // Every creation step of the scene runs before any start step: starts wait for step 3.
+    auto roots = scene_->roots();
+    for (auto& r : roots) bring_up(*r);
+}
+
+Object& Runtime::create_object(std::string name, Object* parent) {
+    auto o = std::make_shared<Object>(std::move(name));
+    Object& ref = *o;
+    if (parent) {
+        parent->add_child(o);
+    } else {
+        if (!scene_) scene_ = std::make_unique<Scene>("Untitled");
+        scene_->add_root(o);
+    }
+    set_runtime(ref, this);
+    ref.refresh_active(parent ? parent->active_in_hierarchy() : true);
+    structure_dirty_ = true;
+    if (ref.active_in_hierarchy()) on_activated(ref);
+    return ref;
+}
+
+Object& Runtime::instantiate(const std::string& prefab, Object* parent) {
+    auto o = loader_->build_prefab(prefab);
+    Object& ref = *o;
+    if (parent) {
+        parent->add_child(o);
+    } else {
+        if (!scene_) scene_ = std::make_unique<Scene>("Untitled");
+        scene_->add_root(o);
+    }
+    set_runtime(ref, this);
+    ref.refresh_active(parent ? parent->active_in_hierarchy() : true);
+    structure_dirty_ = true;
+    if (ref.active_in_hierarchy()) on_activated(ref);
+    return ref;
+}
+
+Object* Runtime::find_object(std::string_view path, bool* ambiguous) const {
+    if (ambiguous) *ambiguous = false;
+    auto slash = path.find('/');
+    if (slash != std::string_view::npos) {
+        auto head = path.substr(0, slash);
+        for (Object* r : roots())
+            if (r->name == head)
+                if (Object* o = r->find(path.substr(slash + 1))) return o;
+        return nullptr;
+    }
+    Object* found = nullptr;
+    int count = 0;
+    for (Object* r : roots())
+        r->walk([&](Object& o) {
+            if (o.name == path) {
+                if (!found) found = &o;
+                ++count;
+            }
+        });
+    if (ambiguous) *ambiguous = count > 1;
+    return found;
+}
+
+// ---------------------------------------------------------------------------- app lifecycle
+
+void Runtime::broadcast(const std::function<void(Component&)>& fn) {
+    std::vector<std::shared_ptr<Component>> all;
+    for (Object* r : roots())
+        r->walk([&](Object& o) {
+            if (!o.active_in_hierarchy()) return;
+            for (auto& c : o.components())
+                if (c->awoken_ && !c->destroyed_) all.push_back(c);
+        });
+    for (auto& c : all) fn(*c);
+}
+
+void Runtime::set_focus(bool has_focus) {
+    if (focus_ == has_focus) return;
+    focus_ = has_focus;
+    trace("focus", {{"focus", has_focus}});
+    broadcast([&](Component& c) { guarded(c, "on_focus", [&] { c.on_focus(has_focus); }); });
+}
+
+void Runtime::set_paused(bool paused) {
+    if (paused_ == paused) return;
+    paused_ = paused;
+    trace("pause", {{"paused", paused}});
+    broadcast([&](Component& c) { guarded(c, "on_pause", [&] { c.on_pause(paused); }); });
+    // The app may be killed any time while in the background: make what was flushed durable.
+    if (paused && prefs_) {
+        prefs_->flush();
+        prefs_->wait_idle();
+    }
+}
+
+void Runtime::quit() {
+    if (quit_requested_) return;
+    quit_requested_ = true;
+    trace("quit");
+}
+
+void Runtime::shutdown() {
+    if (shut_down_) return;
+    shut_down_ = true;
+    if (async_load_ && async_load_->worker_.joinable()) async_load_->worker_.join();
+    auto persistent = persistent_;
+    for (auto& p : persistent) destroy_now(*p);
+    unload_scene();
+    process_destruction();
+    if (prefs_) {
+        prefs_->flush();
+        prefs_->wait_idle();
+    }
+}
+
+void Runtime::abandon() {
+    if (shut_down_) return;
+    shut_down_ = true;
+    if (async_load_ && async_load_->worker_.joinable()) async_load_->worker_.join();
+    // Writes already handed to the writer finish (the disk does not care that the process
+    // died); nothing else runs: no destruction hooks, no final flush.
+    if (prefs_) prefs_->wait_idle();
+}
+
+// ------------------------------------------------------------------------------- the rest
+
+Preferences& Runtime::prefs() {
+    if (!prefs_) {
+        std::filesystem::path dir = options_.data_dir;
+        if (dir.empty()) {
+            char tmpl[] = "/tmp/quorvane-prefs-XXXXXX";
+            char* made = mkdtemp(tmpl);
+            dir = made ? made : "/tmp";
+        }
+        std::filesystem::create_directories(dir);
+        prefs_ = std::make_unique<Preferences>(dir / "prefs.json", log_);
+        prefs_->on_flush = [this](std::uint64_t n) { trace("prefs", {{"flush", n}}); };
+    }
+    return *prefs_;
+}
+
+void Runtime::set_prefs(std::unique_ptr<Preferences> prefs) {
+    prefs_ = std::move(prefs);
+    if (prefs_ && !prefs_->on_flush)
+        prefs_->on_flush = [this](std::uint64_t n) { trace("prefs", {{"flush", n}}); };
+}
+
+void Runtime::set_physics(std::unique_ptr<PhysicsSystem> physics) { physics_ = std::move(physics); }
+
+void Runtime::deliver_trigger_enter(Object& trigger, Collider& entering) {
+    if (!trigger.active_in_hierarchy() || trigger.destroy_pending()) return;
+    trace("trigger", {{"trigger", trigger.name}, {"collider", entering.object().name}});
+    auto comps = trigger.components();
+    for (auto& c : comps) {
+        if (!c->awoken_ || c->destroyed_ || !trigger.active_in_hierarchy()) continue;
+        guarded(*c, "on_trigger_enter", [&] { c->on_trigger_enter(entering); });
+    }
+}
+
+void Runtime::set_quality_level(int level) {
+    if (level < 0 || level >= static_cast<int>(quality_names_.size())) return;
+    quality_level_ = level;
+    trace("quality", {{"level", level}, {"name", quality_names_[level]}});
+}
+
+bool Runtime::open_url(const std::string& url) {
+    bool scheme_ok = url.starts_with("https://") || url.starts_with("http://") ||
+                     url.starts_with("market://");
+    bool clean = std::none_of(url.begin(), url.end(), [](unsigned char ch) {
+        return ch < 0x21 || ch == 0x7f || ch == '"' || ch == '\'' || ch == '`' || ch == '\\';
+    });
+    if (!scheme_ok || !clean) {
+        log_.error("refused to open a link that is not a plain web or store address");
+        return false;
+    }
+    trace("url", {{"url", url}});
+    if (url_handler) url_handler(url);
+    return true;
+}
+
+void Runtime::trace(std::string_view kind, nlohmann::json fields) {
+    if (!trace_sink) return;
+    nlohmann::json line = {{"frame", clock_.frame()}, {"t", clock_.unscaled_time()},
+                           {"kind", kind}};
+    if (fields.is_object())
+        for (auto& [k, v] : fields.items()) line[k] = v;
+    trace_sink(line);
+}
+
+}  // namespace qv

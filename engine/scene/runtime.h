@@ -1,0 +1,301 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/main_thread_queue.h"
+#include "engine/core/random.h"
+#include "engine/core/scheduler.h"
+#include "engine/input/input.h"
+#include "engine/scene/assets.h"
+#include "engine/scene/scene.h"
+
+namespace qv {
+
+class Collider;
+class Component;
+class PhysicsSystem;
+class Preferences;
+class SceneLoader;
+
+// A background scene load. The scene is read and built on a worker thread while the current
+// scene goes on; the switch happens on the main thread at the end of the first frame at which
+// the build is done and activation is allowed.
+class AsyncLoad {
+public:
+    ~AsyncLoad();
+    const std::string& scene_name() const { return scene_name_; }
+    // 0 to 0.9 while building, 0.9 once built and held, 1 once switched.
+    float progress() const { return progress_.load(); }
+    bool is_done() const { return switched_.load(); }
+    bool failed() const { return failed_.load(); }
+    std::string error() const;
+    void allow_activation(bool allow) { allow_activation_ = allow; }
+    bool activation_allowed() const { return allow_activation_.load(); }
+    bool built() const { return built_.load(); }
+
+private:
+    friend class Runtime;
+    std::string scene_name_;
+    int build_index_ = -1;
+    std::atomic<float> progress_{0};
+    std::atomic<bool> built_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> switched_{false};
+    std::atomic<bool> allow_activation_{true};
+    mutable std::mutex mutex_;
+    std::string error_;
+    std::unique_ptr<Scene> scene_;
+    std::thread worker_;
+};
+
+// What plays sound: the window's mixer, or nothing headless (the models still keep their state).
+class AudioSink {
+public:
+    virtual ~AudioSink() = default;
+    virtual void play(const void* source, const AudioClip& clip, float volume, bool loop) = 0;
+    virtual void play_one_shot(const AudioClip& clip, float volume) = 0;
+    virtual void stop(const void* source) = 0;
+    virtual void set_volume(const void* source, float volume) = 0;
+};
+
+struct RuntimeOptions {
+    std::filesystem::path content_dir;  // holds build.json, scenes/, prefabs/, assets.json
+    std::filesystem::path data_dir;     // the player's data folder: preferences, service files
+    std::uint64_t seed = 12345;
+    // The simulator and tests wait for a background load at the moment its switch is allowed,
+    // so a run does not depend on how fast the worker thread happens to be.
+    bool deterministic_loads = true;
+    nlohmann::json settings = nlohmann::json::object();
+};
+
+// The engine's one runtime object: the clock, the scenes, the frame loop and the models of
+// everything else the game touches. See docs/architecture.md for the frame order.
+class Runtime {
+public:
+    explicit Runtime(RuntimeOptions options = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime* current();
+
+    // --- the frame -------------------------------------------------------------------------
+    // One frame of `unscaled_delta` seconds:
+    //   1. input and queued main-thread callbacks (and due service timers);
+    //   2. fixed physics steps and the trigger entries they found;
+    //   3. pending start steps, then frame updates and late updates in scene order;
+    //   4. routines and scheduled calls that are due;
+    //   5. end of frame: destruction, then a pending scene switch.
+    void frame(double unscaled_delta);
+    void run_frames(int count, double delta = 1.0 / 60.0);
+    void run_for(double seconds, double delta = 1.0 / 60.0);
+
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    double time_scale() const { return clock_.time_scale(); }
+    void set_time_scale(double s) { clock_.set_time_scale(s); }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    Input& input() { return input_; }
+    Scheduler& scheduler() { return scheduler_; }
+    MainThreadQueue& main_queue() { return main_queue_; }
+    AssetLibrary& assets() { return assets_; }
+    const RuntimeOptions& options() const { return options_; }
+    const nlohmann::json& settings() const { return options_.settings; }
+
+    // A real-time timer run in step 1, for service stand-ins (simulated network latency).
+    void after_unscaled(double seconds, std::function<void()> fn);
+
+    // --- preferences -------------------------------------------------------------------------
+    Preferences& prefs();
+    void set_prefs(std::unique_ptr<Preferences> prefs);
+
+    // --- scenes ------------------------------------------------------------------------------
+    void set_build_list(std::vector<std::string> scene_names);
+    // Reads content_dir/build.json: {"scenes": ["First", "Second", ...]}.
+    void load_build_list();
+    const std::vector<std::string>& build_list() const { return build_list_; }
+    int build_index_of(const std::string& name) const;
+
+    // Replace the current scene at the end of the frame.
+    void load_scene(const std::string& name);
+    void load_scene(int build_index);
+    std::shared_ptr<AsyncLoad> load_scene_async(const std::string& name);
+    // Brings a scene up at once (tests, and the first scene of a run).
+    void enter_scene(std::unique_ptr<Scene> scene);
+    Scene* active_scene() const { return scene_.get(); }
+    std::string active_scene_name() const { return scene_ ? scene_->name() : std::string(); }
+    int active_scene_index() const { return scene_ ? scene_->build_index() : -1; }
+    std::filesystem::path scene_file(const std::string& name) const;
+    SceneLoader& loader() { return *loader_; }
+    // Called on the worker thread just before a background build; tests use it to slow a load.
+    std::function<void(const std::string& scene)> before_background_build;
+
+    // Creates an object in the live scene (or persistent set), active and awake at once.
+    Object& create_object(std::string name, Object* parent = nullptr);
+    // Builds a prefab (content_dir/prefabs/NAME.json) into the live scene.
+    Object& instantiate(const std::string& prefab, Object* parent = nullptr);
+
+    // Root objects: persistent ones first, then the scene's.
+    std::vector<Object*> roots() const;
+    // By path from a root ("Canvas/PauseMenu") or by name, unique among loaded objects.
+    // Returns nullptr when absent; `ambiguous` tells whether several objects had the name.
+    Object* find_object(std::string_view path_or_name, bool* ambiguous = nullptr) const;
+    template <class T>
+    std::vector<T*> find_components() const {
+        std::vector<T*> out;
+        for (Object* r : roots()) r->get_components_in_children<T>(out);
+        return out;
+    }
+
+    // --- app lifecycle -----------------------------------------------------------------------
+    void set_focus(bool has_focus);
+    void set_paused(bool paused);
+    bool paused() const { return paused_; }
+    bool has_focus() const { return focus_; }
+    void quit();
+    bool quit_requested() const { return quit_requested_; }
+    // Destroys every object (running their destruction hooks) and finishes the preference write.
+    void shutdown();
+    // Ends the run as a killed process would: no hooks, no flush; what the writer was already
+    // writing still lands. The simulator's `restart` uses it.
+    void abandon();
+
+    // --- physics -----------------------------------------------------------------------------
+    PhysicsSystem* physics() const { return physics_.get(); }
+    void set_physics(std::unique_ptr<PhysicsSystem> physics);
+    // Calls the trigger-entry hook of every component on the trigger's object.
+    void deliver_trigger_enter(Object& trigger, Collider& entering);
+
+    // --- the models of the device and the platform --------------------------------------------
+    int quality_level() const { return quality_level_; }
+    void set_quality_level(int level);
+    const std::vector<std::string>& quality_names() const { return quality_names_; }
+    // Opens a web or store link. Only http, https and market links are passed on, and never
+    // through a shell; the window's handler opens them, headless they are recorded.
+    bool open_url(const std::string& url);
+    std::function<void(const std::string&)> url_handler;
+    const std::string& app_identifier() const { return app_identifier_; }
+    void set_app_identifier(std::string id) { app_identifier_ = std::move(id); }
+    bool network_reachable() const { return network_reachable_.load(); }
+    void set_network_reachable(bool on) { network_reachable_ = on; }
+    AudioSink* audio() const { return audio_; }
+    void set_audio(AudioSink* sink) { audio_ = sink; }
+
+    // --- services: the platform registers its interfaces, the game looks them up --------------
+    template <class T>
+    void provide(T* service) {
+        services_[typeid(T)] = service;
+    }
+    template <class T>
+    T* service() const {
+        auto it = services_.find(typeid(T));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    // --- trace ---------------------------------------------------------------------------------
+    // One event of the run: {"frame": n, "t": unscaled seconds, "kind": kind, ...fields}.
+    void trace(std::string_view kind, nlohmann::json fields = nlohmann::json::object());
+    std::function<void(const nlohmann::json&)> trace_sink;
+
+    // --- engine internals used by objects and components --------------------------------------
+    void on_activated(Object& o);
+    void on_deactivated(Object& o);
+    void on_component_enabled(Component& c);
+    void on_component_disabled(Component& c);
+    void mark_structure_dirty() { structure_dirty_ = true; }
+    void request_destroy(Object& o);
+    void request_destroy(Component& c);
+    void adopt_persistent(Object& o);
+    // Runs a hook, logging what it throws instead of ending the run.
+    template <class F>
+    void guarded(Component& c, const char* hook, F&& fn);
+
+private:
+    struct PendingSwitch {
+        bool by_index = false;
+        std::string name;
+        int index = -1;
+    };
+
+    void bring_up(Object& o);
+    void awake_and_enable(Component& c);
+    void run_starts();
+    void rebuild_update_list();
+    void process_destruction();
+    void destroy_now(Object& o);
+    void destroy_component_now(Component& c);
+    void process_scene_switch();
+    void switch_to(std::unique_ptr<Scene> scene);
+    void unload_scene();
+    void run_unscaled_timers();
+    void broadcast(const std::function<void(Component&)>& fn);
+
+    RuntimeOptions options_;
+    Clock clock_;
+    Log log_;
+    Random random_;
+    Input input_;
+    MainThreadQueue main_queue_;
+    Scheduler scheduler_;
+    AssetLibrary assets_;
+    std::unique_ptr<SceneLoader> loader_;
+    std::unique_ptr<Preferences> prefs_;
+    std::unique_ptr<PhysicsSystem> physics_;
+    AudioSink* audio_ = nullptr;
+
+    std::vector<std::string> build_list_;
+    std::unique_ptr<Scene> scene_;
+    std::vector<std::shared_ptr<Object>> persistent_;
+    std::unique_ptr<PendingSwitch> pending_switch_;
+    std::shared_ptr<AsyncLoad> async_load_;
+
+    std::vector<Component*> update_list_;
+    std::vector<std::weak_ptr<Component>> pending_start_;
+    std::vector<std::weak_ptr<Object>> destroy_objects_;
+    std::vector<std::weak_ptr<Component>> destroy_components_;
+    bool structure_dirty_ = true;
+    bool in_update_ = false;
+
+    struct UnscaledTimer {
+        double due;
+        std::uint64_t seq;
+        std::function<void()> fn;
+    };
+    std::vector<UnscaledTimer> unscaled_timers_;
+    std::uint64_t timer_seq_ = 0;
+
+    std::map<std::type_index, void*> services_;
+    std::vector<std::string> quality_names_{"Low", "Medium", "High"};
+    int quality_level_ = 2;
+    std::string app_identifier_ = "com.example.quorvane";
+    std::atomic<bool> network_reachable_{true};
+    bool paused_ = false;
+    bool focus_ = true;
+    bool quit_requested_ = false;
+    bool shut_down_ = false;
+};
+
+template <class F>
+void Runtime::guarded(Component& c, const char* hook, F&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        log_.error(c.type_name() + "." + hook + " failed: " + e.what());
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,274 @@
+#include "engine/scene/scene_loader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/scene/component.h"
+#include "engine/scene/registry.h"
+
+namespace qv {
+
+namespace {
+
+using json = nlohmann::json;
+
+struct Pending {
+    std::shared_ptr<Component> component;
+    Object* object;
+    const TypeInfo* info;
+    json fields;
+};
+
+bool is_object_key(const std::string& k) {
+    static const char* keys[] = {"name",  "tag",        "active",   "position", "rotation",
+                                 "scale", "components", "children", "prefab",   "overrides"};
+    for (auto* key : keys)
+        if (k == key) return true;
+    return false;
+}
+
+// Merges an instance's component list into the prefab's: an entry whose type the prefab has
+// overrides that component's fields; any other entry is a component added by the instance.
+void merge_components(json& base, const json& over) {
+    std::map<std::string, int> seen;
+    for (auto& c : over) {
+        std::string type = c.value("type", "");
+        int nth = seen[type]++;
+        int found = -1, count = 0;
+        for (std::size_t i = 0; i < base.size(); ++i)
+            if (base[i].value("type", "") == type && count++ == nth) found = static_cast<int>(i);
+        if (found < 0) {
+            base.push_back(c);
+        } else {
+            for (auto& [k, v] : c.items()) base[found][k] = v;
+        }
+    }
+}
+
+void merge_object(json& base, const json& over) {
+    for (auto& [k, v] : over.items()) {
+        if (k == "prefab" || k == "overrides") continue;
+        if (k == "components") {
+            if (!base.contains("components")) base["components"] = json::array();
+            merge_components(base["components"], v);
+        } else if (k == "children") {
+            if (!base.contains("children")) base["children"] = json::array();
+            for (auto& ch : v) base["children"].push_back(ch);
+        } else {
+            base[k] = v;
+        }
+    }
+}
+
+json* find_child_spec(json& spec, const std::string& path) {
+    json* at = &spec;
+    std::stringstream ss(path);
+    std::string part;
+    while (std::getline(ss, part, '/')) {
+        json* next = nullptr;
+        if (at->contains("children"))
+            for (auto& ch : (*at)["children"])
+                if (ch.value("name", "") == part) next = &ch;
+        if (!next) return nullptr;
+        at = next;
+    }
+    return at;
+}
+
+struct Builder {
+    const std::string& label;
+    const AssetLibrary& assets;
+    std::vector<Pending> pending;
+
+    [[noreturn]] void fail(const std::string& where, const std::string& msg) {
+        throw SceneError(label + ": " + where + ": " + msg);
+    }
+
+    std::shared_ptr<Object> build(const json& spec, Object* parent, int depth) {
+        if (!spec.is_object()) fail(parent ? "object '" + parent->path() + "'" : "objects",
+                                    "an object must be a JSON object");
+        std::string name = spec.value("name", "Object");
+        auto obj = std::make_shared<Object>(name);
+        if (parent) parent->add_child(obj);
+        std::string where = "object '" + obj->path() + "'";
+        if (depth > SceneLoader::kMaxDepth) fail(where, "objects nested too deeply");
+        for (auto& [k, v] : spec.items())
+            if (!is_object_key(k)) fail(where, "unknown key '" + k + "'");
+        try {
+            if (spec.contains("tag")) obj->tag = spec.at("tag").get<std::string>();
+            if (spec.contains("active")) obj->active_self_for_loader(spec.at("active").get<bool>());
+            auto vec = [&](const char* key, Vec3 def) {
+                if (!spec.contains(key)) return def;
+                const json& a = spec.at(key);
+                if (!a.is_array() || a.size() != 3) fail(where, std::string("'") + key + "' is [x, y, z]");
+                return Vec3(a[0].get<float>(), a[1].get<float>(), a[2].get<float>());
+            };
+            obj->transform().set_local_position(vec("position", {0, 0, 0}));
+            obj->transform().set_local_euler_angles(vec("rotation", {0, 0, 0}));
+            obj->transform().set_local_scale(vec("scale", {1, 1, 1}));
+        } catch (const json::exception& e) {
+            fail(where, e.what());
+        }
+        if (spec.contains("components")) {
+            if (!spec["components"].is_array()) fail(where, "'components' is a list");
+            for (auto& c : spec["components"]) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    fail(where, "every component needs a \"type\"");
+                std::string type = c["type"].get<std::string>();
+                const TypeInfo* info = Registry::get().find(type);
+                if (!info) fail(where, "unknown component type '" + type + "'");
+                auto comp = info->make();
+                obj->attach(comp);
+                pending.push_back({comp, obj.get(), info, c});
+            }
+        }
+        if (spec.contains("children")) {
+            if (!spec["children"].is_array()) fail(where, "'children' is a list");
+            for (auto& ch : spec["children"]) build(ch, obj.get(), depth + 1);
+        }
+        return obj;
+    }
+
+    void fill(const std::vector<std::shared_ptr<Object>>& roots) {
+        for (auto& p : pending) {
+            LoadContext ctx;
+            ctx.file = label;
+            ctx.scene_roots = &roots;
+            ctx.self = p.object;
+            ctx.assets = &assets;
+            ctx.component = p.info->name;
+            for (auto& [k, v] : p.fields.items()) {
+                if (k == "type") continue;
+                ctx.field = k;
+                if (k == "enabled") {
+                    if (!v.is_boolean()) ctx.fail("expected true or false");
+                    p.component->set_enabled(v.get<bool>());
+                    continue;
+                }
+                const FieldInfo* f = p.info->find_field(k);
+                if (!f) ctx.fail("unknown field");
+                try {
+                    f->read(*p.component, v, ctx);
+                } catch (const json::exception& e) {
+                    ctx.fail(e.what());
+                }
+            }
+            ctx.field.clear();
+            if (p.info->validate) {
+                std::string err = p.info->validate(*p.component);
+                if (!err.empty()) ctx.fail(err);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+SceneLoader::SceneLoader(std::filesystem::path content_dir, const AssetLibrary& assets)
+    : content_dir_(std::move(content_dir)), assets_(assets) {}
+
+json SceneLoader::read_json(const std::filesystem::path& file) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec) throw SceneError(file.string() + ": cannot read: " + ec.message());
+    if (size > kMaxFileBytes) throw SceneError(file.string() + ": file too large");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SceneError(file.string() + ": cannot open");
+    try {
+        return json::parse(in);
+    } catch (const json::exception& e) {
+        throw SceneError(file.string() + ": not valid JSON: " + e.what());
+    }
+}
+
+const json& SceneLoader::prefab_json(const std::string& name, const std::string& label) const {
+    std::lock_guard lock(prefab_mutex_);
+    auto it = prefabs_.find(name);
+    if (it != prefabs_.end()) return it->second;
+    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos || name.empty())
+        throw SceneError(label + ": bad prefab name '" + name + "'");
+    auto file = content_dir_ / "prefabs" / (name + ".json");
+    if (!std::filesystem::exists(file))
+        throw SceneError(label + ": no prefab named '" + name + "' (" + file.string() + ")");
+    return prefabs_.emplace(name, read_json(file)).first->second;
+}
+
+// Replaces prefab instances by the prefab's content with the instance's overrides, recursively.
+json SceneLoader::expand(const json& spec, const std::string& label, int depth) const {
+    if (depth > kMaxDepth) throw SceneError(label + ": objects or prefabs nested too deeply");
+    if (!spec.is_object()) throw SceneError(label + ": an object must be a JSON object");
+    json out;
+    if (spec.contains("prefab")) {
+        if (!spec["prefab"].is_string()) throw SceneError(label + ": \"prefab\" is a name");
+        std::string name = spec["prefab"].get<std::string>();
+        out = expand(prefab_json(name, label), label + " (prefab " + name + ")", depth + 1);
+        if (spec.contains("overrides")) {
+            if (!spec["overrides"].is_object())
+                throw SceneError(label + ": \"overrides\" maps child paths to object keys");
+            for (auto& [path, over] : spec["overrides"].items()) {
+                json* child = find_child_spec(out, path);
+                if (!child)
+                    throw SceneError(label + ": prefab " + name + " has no child '" + path + "'");
+                merge_object(*child, expand(over, label, depth + 1));
+            }
+        }
+        json rest = spec;
+        rest.erase("prefab");
+        rest.erase("overrides");
+        if (rest.contains("children")) {
+            json kids = json::array();
+            for (auto& ch : rest["children"]) kids.push_back(expand(ch, label, depth + 1));
+            rest["children"] = kids;
+        }
+        merge_object(out, rest);
+        return out;
+    }
+    out = spec;
+    if (out.contains("children") && out["children"].is_array()) {
+        json kids = json::array();
+        for (auto& ch : out["children"]) kids.push_back(expand(ch, label, depth + 1));
+        out["children"] = kids;
+    }
+    return out;
+}
+
+std::unique_ptr<Scene> SceneLoader::load_file(const std::filesystem::path& file,
+                                              std::string scene_name,
+                                              const std::function<void(float)>& progress) const {
+    if (progress) progress(0.05f);
+    json doc = read_json(file);
+    if (progress) progress(0.3f);
+    return load_json(doc, file.string(), std::move(scene_name), progress);
+}
+
+std::unique_ptr<Scene> SceneLoader::load_json(const json& doc, const std::string& label,
+                                              std::string scene_name,
+                                              const std::function<void(float)>& progress) const {
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+        throw SceneError(label + ": a scene is {\"objects\": [...]}");
+    for (auto& [k, v] : doc.items())
+        if (k != "objects" && k != "comment") throw SceneError(label + ": unknown key '" + k + "'");
+    auto scene = std::make_unique<Scene>(std::move(scene_name));
+    Builder b{label, assets_, {}};
+    const auto& objects = doc["objects"];
+    std::size_t n = 0;
+    for (auto& spec : objects) {
+        scene->add_root(b.build(expand(spec, label, 0), nullptr, 0));
+        if (progress) progress(0.3f + 0.4f * static_cast<float>(++n) / objects.size());
+    }
+    b.fill(scene->roots());
+    if (progress) progress(0.9f);
+    return scene;
+}
+
+std::shared_ptr<Object> SceneLoader::build_prefab(const std::string& prefab) const {
+    std::string label = "prefab " + prefab;
+    json spec = expand(json{{"prefab", prefab}}, label, 0);
+    Builder b{label, assets_, {}};
+    auto root = b.build(spec, nullptr, 0);
+    std::vector<std::shared_ptr<Object>> roots{root};
+    b.fill(roots);
+    return root;
+}
+
+}  // namespace qv

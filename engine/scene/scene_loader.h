@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/scene/assets.h"
+#include "engine/scene/scene.h"
+
+namespace qv {
+
+// Reads scene files into objects and components. Pure: it touches no runtime state, so a
+// background load can run it on a worker thread.
+//
+// A scene file:
+//   {"objects": [OBJECT, ...]}
+// An object:
+//   {"name": "PauseMenu", "tag": "Untagged", "active": true,
+//    "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],
+//    "components": [{"type": "Text", "text": "Paused", ...}, ...],
+//    "children": [OBJECT, ...]}
+// or a prefab instance, which starts from content/prefabs/NAME.json and overrides what it names:
+//   {"prefab": "Coin", "name": "Coin (3)", "position": [...],
+//    "components": [{"type": "Coin", ...fields to override...}],
+//    "overrides": {"Child/Path": {...object keys to override...}},
+//    "children": [...extra children...]}
+// Every field is checked: unknown keys, components and fields are errors naming the file, the
+// object, the component and the field.
+class SceneLoader {
+public:
+    static constexpr int kMaxDepth = 64;
+    static constexpr std::uintmax_t kMaxFileBytes = 32u << 20;
+
+    SceneLoader(std::filesystem::path content_dir, const AssetLibrary& assets);
+
+    std::unique_ptr<Scene> load_file(const std::filesystem::path& file, std::string scene_name,
+                                     const std::function<void(float)>& progress = {}) const;
+    std::unique_ptr<Scene> load_json(const nlohmann::json& doc, const std::string& label,
+                                     std::string scene_name,
+                                     const std::function<void(float)>& progress = {}) const;
+    // Builds one prefab into a detached object tree, fields filled; references resolve within it.
+    std::shared_ptr<Object> build_prefab(const std::string& prefab) const;
+
+    // Reads a JSON file with the loader's size limit; throws SceneError naming the file.
+    static nlohmann::json read_json(const std::filesystem::path& file);
+
+private:
+    nlohmann::json expand(const nlohmann::json& spec, const std::string& label, int depth) const;
+    const nlohmann::json& prefab_json(const std::string& name, const std::string& label) const;
+
+    std::filesystem::path content_dir_;
+    const AssetLibrary& assets_;
+    mutable std::mutex prefab_mutex_;
+    mutable std::map<std::string, nlohmann::json> prefabs_;
+};
+
+}  // namespace qv

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/core/math.h"
+
+namespace qv {
+
+class Object;
+
+enum class Space { Self, World };
+
+// Position, rotation and scale of an object relative to its parent. World values are computed
+// through the parent chain on demand; the hierarchy is shallow, so nothing is cached.
+class Transform {
+public:
+    explicit Transform(Object& owner) : owner_(owner) {}
+
+    Vec3 local_position() const { return local_position_; }
+    Quat local_rotation() const { return local_rotation_; }
+    Vec3 local_scale() const { return local_scale_; }
+    Vec3 local_euler_angles() const { return euler_from_quat(local_rotation_); }
+
+    void set_local_position(const Vec3& p) { local_position_ = p; }
+    void set_local_rotation(const Quat& q) { local_rotation_ = glm::normalize(q); }
+    void set_local_scale(const Vec3& s) { local_scale_ = s; }
+    void set_local_euler_angles(const Vec3& degrees) { local_rotation_ = quat_from_euler(degrees); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 euler_angles() const { return euler_from_quat(rotation()); }
+    Vec3 lossy_scale() const;
+    void set_position(const Vec3& world);
+    void set_rotation(const Quat& world);
+    void set_euler_angles(const Vec3& degrees) { set_rotation(quat_from_euler(degrees)); }
+
+    Vec3 forward() const { return rotation() * kForward; }
+    Vec3 right() const { return rotation() * kRight; }
+    Vec3 up() const { return rotation() * kUp; }
+
+    void translate(const Vec3& delta, Space space = Space::Self);
+    // Turns by `degrees` about `axis`, given in the object's own frame or in world space.
+    void rotate(const Vec3& axis, float degrees, Space space = Space::Self);
+    // Turns by Euler angles (degrees), like a rotate about z, x and y in turn.
+    void rotate_euler(const Vec3& degrees, Space space = Space::Self);
+    void look_at(const Vec3& world_target, const Vec3& up = kUp);
+
+    Vec3 transform_point(const Vec3& local) const;
+    Vec3 inverse_transform_point(const Vec3& world) const;
+    glm::mat4 world_matrix() const;
+
+    Object& object() const { return owner_; }
+
+private:
+    const Transform* parent() const;
+
+    Object& owner_;
+    Vec3 local_position_{0, 0, 0};
+    Quat local_rotation_{1, 0, 0, 0};
+    Vec3 local_scale_{1, 1, 1};
+};
+
+}  // namespace qv

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "engine/prefs/file_ops.h"
+
+namespace qv::prefs_test {
+
+// A fresh folder per test, removed with everything in it afterwards.
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qv-prefs-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(path_))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline std::string read_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The real file layer with one way of failing switched on at a time, failing the way the real
+// one would: a short or full-disk write leaves part of the data in the file it was writing.
+class FaultyFileOps final : public FileOps {
+  public:
+    enum class Fault { None, ShortWrite, DiskFull, FsyncFails, RenameFails, DirSyncFails };
+
+    std::atomic<Fault> fault{Fault::None};
+
+    ReadResult read_file(const std::filesystem::path& file, std::size_t max_bytes, std::string& out,
+                         std::string& err) override {
+        return real_->read_file(file, max_bytes, out, err);
+    }
+    bool write_file(const std::filesystem::path& file, std::string_view data,
+                    std::string& err) override {
+        switch (fault.load()) {
+            case Fault::ShortWrite:
+                real_->write_file(file, data.substr(0, data.size() / 2), err);
+                err = "write " + file.string() + ": wrote " + std::to_string(data.size() / 2) +
+                      " of " + std::to_string(data.size()) + " bytes";
+                return false;
+            case Fault::DiskFull:
+                real_->write_file(file, data.substr(0, 7), err);
+                err = "write " + file.string() + ": No space left on device";
+                return false;
+            case Fault::FsyncFails:
+                real_->write_file(file, data, err);
+                err = "fsync " + file.string() + ": Input/output error";
+                return false;
+            default:
+                return real_->write_file(file, data, err);
+        }
+    }
+    bool rename(const std::filesystem::path& from, const std::filesystem::path& to,
+                std::string& err) override {
+        if (fault.load() == Fault::RenameFails) {
+            err = "rename " + from.string() + ": Permission denied";
+            return false;
+        }
+        return real_->rename(from, to, err);
+    }
+    bool sync_dir(const std::filesystem::path& dir, std::string& err) override {
+        if (fault.load() == Fault::DirSyncFails) {
+            err = "fsync folder " + dir.string() + ": Input/output error";
+            return false;
+        }
+        return real_->sync_dir(dir, err);
+    }
+    bool exists(const std::filesystem::path& file) override { return real_->exists(file); }
+    bool create_dirs(const std::filesystem::path& dir, std::string& err) override {
+        return real_->create_dirs(dir, err);
+    }
+    bool remove_temp(const std::filesystem::path& file, std::string& err) override {
+        return real_->remove_temp(file, err);
+    }
+
+  private:
+    std::shared_ptr<FileOps> real_ = posix_file_ops();
+};
+
+}  // namespace qv::prefs_test
