@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/local/lifeline.h"
+#include "platform/service_host.h"
+
+namespace qv::platform {
+
+enum class FullScreenKind {
+    Interstitial,
+    BannerLanding,
+    AppOpen,
+    RewardedVideo,
+    RewardedInterstitial
+};
+
+std::string_view full_screen_kind_name(FullScreenKind kind);
+
+enum class FullScreenEnding { PlayedThrough, ClosedEarly };
+
+// The one full-screen ad that the local ad SDK and mediation can have up at a time. An ad plays
+// for `duration` seconds of unscaled time; with auto-close it then closes itself (the simulator),
+// without it it stays up until the player presses close (the window). Closing before the
+// duration is over is closing early, which is what costs the player a reward.
+class FullScreenStage {
+public:
+    struct Config {
+        double duration_seconds = 5.0;
+        bool auto_close = true;
+    };
+
+    FullScreenStage(ServiceHost& host, const nlohmann::json& settings);
+
+    // Puts an ad up unless one already is. `ended` runs once, when it ends. Returns a ticket for
+    // withdraw(), or 0 when the stage was busy.
+    int open(FullScreenKind kind, std::function<void(FullScreenEnding)> ended);
+    // The player's close button; false when no ad was up.
+    bool close();
+    // Takes the ad of `ticket` down without running its `ended` (its owner destroyed it).
+    void withdraw(int ticket);
+
+    std::optional<FullScreenKind> current() const;
+    bool busy() const { return current().has_value(); }
+    // Whether the ad up has played its duration, so closing it now is not closing early.
+    bool played_through() const { return kind_ && played_through_; }
+
+    // "duration S", "auto_close true|false" (the part after "ads.full_screen.").
+    bool set(std::string_view name, std::string_view value, std::string& err);
+
+private:
+    void end(FullScreenEnding ending);
+
+    ServiceHost& host_;
+    Config config_;
+    std::optional<FullScreenKind> kind_;
+    std::function<void(FullScreenEnding)> ended_;
+    int ticket_ = 0;
+    int next_ticket_ = 1;
+    bool played_through_ = false;
+    Lifeline lifeline_;
+};
+
+}  // namespace qv::platform

@@ -1,0 +1,141 @@
+#include "platform/ads/local_ad_sdk.h"
+
+#include <algorithm>
+
+#include "platform/ads/local_banner_view.h"
+#include "platform/ads/local_interstitial_ad.h"
+#include "platform/local/script_value.h"
+
+namespace qv::platform {
+
+namespace {
+
+std::string_view position_name(AdPosition p) {
+    switch (p) {
+        case AdPosition::Top:
+            return "top";
+        case AdPosition::Bottom:
+            return "bottom";
+        case AdPosition::TopLeft:
+            return "top_left";
+        case AdPosition::TopRight:
+            return "top_right";
+        case AdPosition::BottomLeft:
+            return "bottom_left";
+        case AdPosition::BottomRight:
+            return "bottom_right";
+        case AdPosition::Center:
+            return "center";
+    }
+    return "?";
+}
+
+}  // namespace
+
+LocalAdSdk::LocalAdSdk(ServiceHost& host, const nlohmann::json& settings, FullScreenStage& stage)
+    : host_(host), network_(std::make_shared<LocalAdNetwork>(host, settings, stage)) {}
+
+void LocalAdSdk::initialize(std::function<void(const AdInitStatus&)> done) {
+    network_->trace({{"call", "initialize"}});
+    host_.after(network_->config().latency_seconds, lifeline_.guard([this, done] {
+        network_->trace({{"event", "initialized"}});
+        if (done) host_.post(lifeline_.guard([done] { done(AdInitStatus{true}); }));
+    }));
+}
+
+AdSize LocalAdSdk::anchored_adaptive_full_width_size() const {
+    // The real SDK picks a height from the screen; a tenth of it, within the usual 50 to 90,
+    // gives the window a banner of a believable shape.
+    const auto& c = network_->config();
+    return {c.screen_width, std::clamp(c.screen_height / 10, 50, 90)};
+}
+
+std::shared_ptr<BannerView> LocalAdSdk::create_banner_view(std::string_view ad_unit_id, AdSize size,
+                                                           AdPosition position) {
+    auto slot = size == AdSize::medium_rectangle() ? AdSlot::Rectangle : AdSlot::Banner;
+    int id = network_->next_id();
+    network_->trace({{"call", "create_banner_view"},
+                     {"view", ad_slot_name(slot)},
+                     {"view_id", id},
+                     {"unit", ad_unit_id},
+                     {"width", size.width},
+                     {"height", size.height},
+                     {"position", position_name(position)}});
+    auto view = std::make_shared<LocalBannerView>(network_, id, std::string(ad_unit_id), slot, size,
+                                                  position);
+    network_->add_view(view);
+    return view;
+}
+
+void LocalAdSdk::load_interstitial(std::string_view ad_unit_id, const AdRequest&,
+                                   InterstitialLoaded done) {
+    network_->trace({{"call", "load_interstitial"}, {"unit", ad_unit_id}});
+    auto error = network_->decide(AdSlot::Interstitial, ad_unit_id);
+    auto response = network_->next_response(AdSlot::Interstitial);
+    host_.after(network_->config().latency_seconds, lifeline_.guard([this, error, response, done] {
+        std::shared_ptr<InterstitialAd> ad;
+        if (error) {
+            network_->trace({{"event", "load_failed"},
+                             {"view", "interstitial"},
+                             {"error", error->to_string()}});
+        } else {
+            int id = network_->next_id();
+            ad = std::make_shared<LocalInterstitialAd>(network_, id, response);
+            network_->trace({{"event", "loaded"}, {"view", "interstitial"}, {"ad_id", id}});
+        }
+        if (done) host_.post(lifeline_.guard([done, ad, error] { done(ad, error); }));
+    }));
+}
+
+bool LocalAdSdk::set(std::string_view name, std::string_view value, std::string& err) {
+    auto& c = network_->config();
+    for (auto slot : {AdSlot::Banner, AdSlot::Rectangle, AdSlot::Interstitial})
+        if (name == std::string(ad_slot_name(slot)) + ".fill")
+            return set_choice(kAdFillWords, "ads." + std::string(name), value,
+                              c.fill[static_cast<int>(slot)], err);
+    if (name == "latency") return set_seconds("ads.latency", value, c.latency_seconds, err);
+    if (name == "fill_rate") return set_fraction("ads.fill_rate", value, c.fill_rate, err);
+    if (name == "interstitial.show") {
+        static constexpr ChoiceTable<bool, 2> kShow{{{"ok", false}, {"fail", true}}};
+        return set_choice(kShow, "ads.interstitial.show", value, c.interstitial_show_fails, err);
+    }
+    if (name == "click") return click(value, err);
+    if (name.starts_with("full_screen."))
+        return network_->stage().set(name.substr(sizeof("full_screen.") - 1), value, err);
+    err = "unknown service setting 'ads." + std::string(name) + "'";
+    return false;
+}
+
+bool LocalAdSdk::click(std::string_view what, std::string& err) {
+    bool clicked = false;
+    if (what == "interstitial") {
+        auto ad = network_->showing();
+        clicked = ad && ad->click();
+    } else if (what == "banner" || what == "rectangle") {
+        auto slot = what == "banner" ? AdSlot::Banner : AdSlot::Rectangle;
+        for (auto& view : network_->live_views())
+            if (view->state().slot == slot && view->click()) {
+                clicked = true;
+                break;
+            }
+    } else {
+        err = "ads.click expects banner|rectangle|interstitial, got '" + std::string(what) + "'";
+        return false;
+    }
+    if (!clicked) err = "ads.click: no " + std::string(what) + " ad is up to be clicked";
+    return clicked;
+}
+
+std::vector<AdViewState> LocalAdSdk::views() const {
+    std::vector<AdViewState> out;
+    for (auto& view : network_->live_views()) out.push_back(view->state());
+    return out;
+}
+
+bool LocalAdSdk::view_visible(AdSlot slot) const {
+    auto all = views();
+    return std::any_of(all.begin(), all.end(),
+                       [slot](const AdViewState& v) { return v.slot == slot && v.visible; });
+}
+
+}  // namespace qv::platform
