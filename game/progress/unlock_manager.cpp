@@ -1,0 +1,76 @@
+#include "game/progress/unlock_manager.h"
+
+#include <algorithm>
+
+#include "game/progress/keys.h"
+
+namespace qv::game {
+
+namespace {
+// The one list of the run: it outlives every scene, as the garage's locks must.
+std::vector<std::string>& the_list() {
+    static std::vector<std::string> items;
+    return items;
+}
+}  // namespace
+
+bool UnlockManager::IsItemUnlocked(std::string_view name) {
+    const auto& items = the_list();
+    return std::find(items.begin(), items.end(), name) != items.end();
+}
+
+bool UnlockManager::UnlockItem(std::string_view name) {
+    if (name.find(',') != std::string_view::npos) return false;
+    if (!IsItemUnlocked(name)) the_list().emplace_back(name);
+    return true;
+}
+
+void UnlockManager::ClearUnlockedItems() {
+    the_list().clear();
+}
+
+void UnlockManager::AddUnlockedItems(const std::vector<std::string>& names) {
+    auto& items = the_list();
+    items.insert(items.end(), names.begin(), names.end());
+}
+
+std::vector<std::string>& UnlockManager::GetUnlockedItems() {
+    return the_list();
+}
+
+std::string UnlockManager::Join(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) out += ',';
+        out += names[i];
+    }
+    return out;
+}
+
+std::vector<std::string> UnlockManager::Split(std::string_view stored) {
+    std::vector<std::string> pieces;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t comma = stored.find(',', begin);
+        if (comma == std::string_view::npos) {
+            pieces.emplace_back(stored.substr(begin));
+            return pieces;
+        }
+        pieces.emplace_back(stored.substr(begin, comma - begin));
+        begin = comma + 1;
+    }
+}
+
+void UnlockManager::SaveUnlockedItems(Preferences& prefs) {
+    set(prefs, keys::UnlockedItems, Join(the_list()));
+    prefs.flush();
+}
+
+void UnlockManager::LoadUnlockedItems(const Preferences& prefs) {
+    if (!has(prefs, keys::UnlockedItems)) return;
+    auto pieces = Split(get(prefs, keys::UnlockedItems));
+    ClearUnlockedItems();
+    AddUnlockedItems(pieces);
+}
+
+}  // namespace qv::game
