@@ -1,0 +1,30 @@
+#include "game/gameplay/coin.h"
+
+#include "engine/audio/audio_source.h"
+#include "engine/prefs/preferences.h"
+#include "engine/scene/object.h"
+#include "engine/scene/runtime.h"
+#include "engine/ui/ui.h"
+#include "game/progress/coins.h"
+
+namespace qv::game {
+
+void Coin::on_trigger_enter(Collider&) {
+    // Two bodies can touch the coin in one physics step; the object only goes at the end of the
+    // frame, so without this it would pay twice.
+    if (taken_) return;
+    taken_ = true;
+    AudioSource::play_clip_at_point(coinSound, transform().position());
+    auto& prefs = runtime().prefs();
+    const int balance = Coins::Add(prefs, kValue);
+    coinText.with([balance](Text& t) { t.text = Coins::Label(balance); });
+    prefs.flush();
+    object().destroy();
+}
+
+void Coin::bind(Binder<Coin>& b) {
+    b.field("coinSound", &Coin::coinSound).field("coinText", &Coin::coinText);
+}
+QV_COMPONENT(Coin);
+
+}  // namespace qv::game

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/core/handle.h"
+#include "engine/scene/assets.h"
+#include "engine/scene/component.h"
+#include "engine/scene/registry.h"
+
+namespace qv {
+class Text;
+}
+
+namespace qv::game {
+
+// A coin pickup: any collider that touches it takes 10 coins, and the coin goes.
+class Coin : public qv::Component {
+public:
+    static constexpr int kValue = 10;
+
+    qv::AudioClipRef coinSound;
+    qv::Ref<qv::Text> coinText;
+
+    void on_trigger_enter(qv::Collider& other) override;
+
+    static void bind(qv::Binder<Coin>& b);
+
+private:
+    bool taken_ = false;  // the object goes at the end of the frame; pay only once before that
+};
+
+}  // namespace qv::game

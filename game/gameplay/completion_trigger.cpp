@@ -1,0 +1,73 @@
+#include "game/gameplay/completion_trigger.h"
+
+#include "engine/prefs/preferences.h"
+#include "engine/scene/runtime.h"
+#include "game/ads/remote_config_manager.h"
+#include "game/gameplay/count_down.h"
+#include "game/gameplay/game_manager.h"
+#include "game/services/firebase_initializer.h"
+
+namespace qv::game {
+
+namespace {
+
+void show(const Ref<Object>& o, bool active) {
+    if (Object* obj = o.get()) obj->set_active(active);
+}
+
+}  // namespace
+
+void CompletionTrigger::on_trigger_enter(Collider&) {
+    GameWon();
+}
+
+void CompletionTrigger::GameWon() {
+    if (gamewon) return;
+    gamewon = true;
+    // The level timer keeps no watch on the goal; without this a time-out in the last seconds
+    // would freeze the completion sequence under the game-over panel.
+    for (CountDown* timer : runtime().find_components<CountDown>()) timer->stop_for_win();
+
+    const Mode m = mode();
+    show(YouWinPanel, true);
+    auto& prefs = runtime().prefs();
+    const int unlocked = get(prefs, m.levels_unlocked);
+    remember_unlocked(unlocked);
+    set(prefs, m.levels_unlocked, unlocked + 1);
+    show(carController, false);
+    invoke(m.panel_delay, [this] { ShowMainPanel(); });
+    const int level = get(prefs, keys::LevelIndexReported);
+    FirebaseInitializer::instance.with([&](FirebaseInitializer& f) {
+        f.Analytics_Events_Mode_Level_Complete(std::string(m.label), level);
+    });
+    RemoteConfigManager::instance.with([](RemoteConfigManager& p) {
+        p.ShowAdaptiveBanner_Gameplay();
+        p.ShowRectangle_Complete_Bottom_Right();
+    });
+}
+
+void CompletionTrigger::ShowMainPanel() {
+    show(YouWinPanel, false);
+    show(MainPanel, true);
+    show(carController, true);
+    GameManager::instance.with([](GameManager& g) { g.Nextlevel(); });
+    const bool bottom_right = mode().bottom_right_rectangle;
+    RemoteConfigManager::instance.with([bottom_right](RemoteConfigManager& p) {
+        p.Show_Admob_Interstitial_Complete();
+        p.ShowAdaptiveBanner_Gameplay();
+        if (bottom_right)
+            p.ShowRectangle_Complete_Bottom_Right();
+        else
+            p.ShowRectangle_Complete();
+    });
+}
+
+void CompletionTrigger::bind(Binder<CompletionTrigger>& b) {
+    b.field("YouWinPanel", &CompletionTrigger::YouWinPanel)
+        .field("MainPanel", &CompletionTrigger::MainPanel)
+        .field("carController", &CompletionTrigger::carController)
+        .op("GameWon", &CompletionTrigger::GameWon)
+        .op("ShowMainPanel", &CompletionTrigger::ShowMainPanel);
+}
+
+}  // namespace qv::game

@@ -1,0 +1,342 @@
+#include "game/gameplay/game_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/clock.h"
+#include "engine/prefs/preferences.h"
+#include "engine/render/animator.h"
+#include "engine/render/render.h"
+#include "engine/scene/runtime.h"
+#include "engine/ui/ui.h"
+#include "game/ads/adsmanager.h"
+#include "game/ads/remote_config_manager.h"
+#include "game/menu/main_menu_handler.h"
+#include "game/progress/keys.h"
+#include "game/services/firebase_initializer.h"
+#include "game/vehicle/car_material_manager.h"
+#include "game/vehicle/car_material_manager_country.h"
+
+namespace qv::game {
+
+namespace {
+
+constexpr const char* kMainMenuScene = "MainMenu";
+constexpr const char* kTransictionTrigger = "Transiction";
+constexpr std::string_view kCountdownPrefix = "Level starting in ";
+constexpr std::string_view kCountdownSuffix = " seconds";
+constexpr const char* kCountdownDone = "0";
+
+void show(const Ref<Object>& o, bool active) {
+    if (Object* obj = o.get()) obj->set_active(active);
+}
+
+void show_all(const std::vector<Ref<Object>>& list, bool active) {
+    for (const auto& o : list) show(o, active);
+}
+
+template <class F>
+void ads(F&& fn) {
+    RemoteConfigManager::instance.with(fn);
+}
+
+}  // namespace
+
+void GameManager::awake() {
+    instance = Ref<GameManager>(std::static_pointer_cast<GameManager>(shared_from_this()));
+    ads([](RemoteConfigManager& p) {
+        p.ShowAdaptiveBanner_Gameplay();
+        p.ShowRectangle_Loading();
+    });
+}
+
+void GameManager::start() {
+    start_routine(ObjectiveRoutine());
+    auto& prefs = runtime().prefs();
+    ShowLevel(get(prefs, keys::LevelIndex));
+    const std::string mode = get(prefs, keys::Mode);
+    const int level = get(prefs, keys::LevelIndexReported);
+    FirebaseInitializer::instance.with(
+        [&](FirebaseInitializer& f) { f.Analytics_Events_Mode_Level_Started(mode, level); });
+    DressCar();
+}
+
+Routine GameManager::ObjectiveRoutine() {
+    co_await seconds(kObjectiveSeconds);
+    ObjectivePanel(true);
+}
+
+void GameManager::ShowLevel(int n) {
+    for (auto* list : {&Levels, &StuntLevels, &CountryLevels})
+        for (std::size_t i = 0; i < list->size(); ++i)
+            show((*list)[i], n >= 0 && i == static_cast<std::size_t>(n));
+}
+
+void GameManager::DressCar() {
+    auto& prefs = runtime().prefs();
+
+    const std::string rim = get(prefs, keys::WheelSelectionLevelStart);
+    if (rim == values::RimGTR)
+        EnableWheels(gtrwheel);
+    else if (rim == values::RimLFA)
+        EnableWheels(lfawheels);
+    else if (rim == values::RimF1)
+        EnableWheels(f1wheels);
+
+    const std::string plate = get(prefs, keys::NumberPlateLevelStart);
+    if (plate == values::PlateUSA)
+        EnableNumberPlates(usanumberplate);
+    else if (plate == values::PlateUK)
+        EnableNumberPlates(uknumberplate);
+    else if (plate == values::PlateUAE)
+        EnableNumberPlates(uaenumberplate);
+
+    const bool black = get(prefs, keys::CarMaterialLevelStart) == values::PaintBlack;
+    carMaterialManager.with([black](CarMaterialManager& m) {
+        if (black)
+            m.SetBlackMaterials();
+        else
+            m.SetBlueMaterials();
+    });
+
+    const std::string livery = get(prefs, keys::CarMaterials);
+    carMaterialManagerCountry.with(
+        [&livery](CarMaterialManagerCountry& m) { m.ApplyStoredLivery(livery); });
+}
+
+void GameManager::EnableWheels(const std::vector<Ref<Object>>& list) {
+    for (const auto& o : list) {
+        Object* obj = o.get();
+        if (!obj) continue;
+        obj->set_active(true);
+        if (auto* r = obj->get_component<MeshRenderer>()) r->set_enabled(true);
+    }
+}
+
+void GameManager::EnableNumberPlates(const std::vector<Ref<Object>>& list) {
+    show_all(list, true);
+}
+
+std::size_t GameManager::LevelCount() const {
+    return std::max({Levels.size(), CountryLevels.size(), StuntLevels.size()});
+}
+
+// --- level play ------------------------------------------------------------------------------
+
+void GameManager::ObjectivePanel(bool value) {
+    show_all(Obj_Button, !value);
+    show_all(AnotherObjArray, !value);
+    show_all(ThirdObjArray, value);
+    show(ControllerPanel, value);
+    // The rectangle goes whatever the flags say: it was the loading rectangle.
+    Adsmanager::instance.with([](Adsmanager& a) { a.RectangleBannerHide(); });
+    ads([](RemoteConfigManager& p) { p.ShowTopBanner_GamePlay(); });
+}
+
+void GameManager::StartTransiction() {
+    ScreenTransictionPanel.with([](Animator& a) { a.set_trigger(kTransictionTrigger); });
+}
+
+void GameManager::DriveFunction() {
+    show(Drive, true);
+    show(Reverse, false);
+}
+
+void GameManager::ReverseFunction() {
+    show(Reverse, true);
+    show(Drive, false);
+}
+
+void GameManager::clickSound(const AudioClipRef& clip) {
+    BtnClick.with([&clip](AudioSource& s) { s.play_one_shot(clip); });
+}
+
+void GameManager::clickSoundNamed(std::string clip) {
+    if (auto c = runtime().assets().clip(clip))
+        clickSound(c);
+    else
+        runtime().log().error("GameManager.clickSound: no clip '" + clip + "'");
+}
+
+// --- pause, settings, restart, next level, leaving -------------------------------------------
+
+void GameManager::PauseMenuFun() {
+    runtime().set_time_scale(0);
+    show(PauseMenu, true);
+    ads([](RemoteConfigManager& p) {
+        p.Show_Admob_Interstitial_Pause();
+        p.ShowAdaptiveBanner_Gameplay();
+        p.ShowRectangle_Pause();
+    });
+}
+
+void GameManager::ResumeMenuFun() {
+    runtime().set_time_scale(1);
+    show(PauseMenu, false);
+    ads([](RemoteConfigManager& p) {
+        p.HideRectangle();
+        p.ShowTopBanner_GamePlay();
+    });
+}
+
+void GameManager::ConfirmMainMenu() {
+    show(MainMenuConfirm, true);
+    show(PauseMenu, false);
+}
+
+void GameManager::CancelMainMenu() {
+    show(MainMenuConfirm, false);
+    show(PauseMenu, true);
+}
+
+void GameManager::GoToMainMenu() {
+    // Scale 1 before the wait, so the wait runs even from the pause panel.
+    runtime().set_time_scale(1);
+    show(MainMenuConfirm, false);
+    show(LoadingScreen, true);
+    ads([](RemoteConfigManager& p) {
+        p.Show_Admob_Interstitial_Home();
+        p.ShowAdaptiveBanner_Gameplay();
+        p.ShowRectangle_Loading();
+    });
+    start_routine(ReturnToMenuRoutine(kReturnToMenuSeconds));
+}
+
+Routine GameManager::ReturnToMenuRoutine(double delay) {
+    co_await seconds(delay);
+    runtime().load_scene(std::string(kMainMenuScene));
+    runtime().set_time_scale(1);
+    show(LoadingScreen, false);
+}
+
+void GameManager::Restart() {
+    ads([](RemoteConfigManager& p) { p.Show_Admob_Interstitial_Restart(); });
+    runtime().load_scene(runtime().active_scene_index());
+    runtime().set_time_scale(1);
+}
+
+void GameManager::RestartCurrentScene() {
+    runtime().load_scene(runtime().active_scene_index());
+}
+
+void GameManager::Nextlevel() {
+    if (countdown_running_ || next_level_requested_) return;
+    countdown_running_ = true;
+    start_routine(NextLevelCountdown(kNextLevelSeconds));
+}
+
+Routine GameManager::NextLevelCountdown(double duration) {
+    // The same slack as the engine's own waits, so 4 seconds of 1/60 steps end on frame 240.
+    constexpr double eps = Clock::kEpsilon;
+    double t = 0;
+    while (t < duration - eps) {
+        const int left = static_cast<int>(std::ceil(duration - t - eps));
+        countDownText.with([left](Text& text) {
+            text.text = std::string(kCountdownPrefix) + std::to_string(left) +
+                        std::string(kCountdownSuffix);
+        });
+        t += runtime().clock().delta_time_exact();
+        co_await next_frame();
+    }
+    countDownText.with([](Text& text) { text.text = kCountdownDone; });
+    countdown_running_ = false;
+    NextLevel();
+}
+
+void GameManager::NextLevel() {
+    if (next_level_requested_) return;
+    next_level_requested_ = true;
+    auto& prefs = runtime().prefs();
+    const int next = get(prefs, keys::LevelIndexReported) + 1;
+    // After the last level of the mode there is nothing to reload into: an empty level would
+    // leave the player stranded, so the mode ends in the menu instead. A scene without level
+    // lists has no last level and always reloads.
+    const std::size_t count = LevelCount();
+    if (count > 0 && (next < 0 || static_cast<std::size_t>(next) >= count)) {
+        runtime().log().info("GameManager: last level of the mode done, back to the menu");
+        GoToMainMenu();
+        return;
+    }
+    set(prefs, keys::LevelIndex, next);
+    runtime().load_scene(runtime().active_scene_index());
+    ads([](RemoteConfigManager& p) { p.Show_Admob_Interstitial_Next(); });
+}
+
+void GameManager::QuitFunction() {
+    runtime().quit();
+}
+
+void GameManager::Settings_GamePlay() {
+    show(SettingsPanels, true);
+    show(BackGroundPanels, false);
+    ads([](RemoteConfigManager& p) {
+        p.ShowAdaptiveBanner_Gameplay();
+        p.ShowRectangle_Setting();
+    });
+}
+
+void GameManager::Settings_Back() {
+    show(SettingsPanels, false);
+    show(BackGroundPanels, true);
+    ads([](RemoteConfigManager& p) {
+        p.HideRectangle();
+        p.ShowTopBanner_GamePlay();
+    });
+}
+
+void GameManager::Double_Coin() {
+    // Reaches the menu's reward without its controller, which is gone with the menu scene;
+    // nothing happens when no menu has been created in this run.
+    MainMenuHandler::DoubleYourCoinsFromLevel();
+}
+
+void GameManager::bind(Binder<GameManager>& b) {
+    using G = GameManager;
+    b.field("carMaterialManager", &G::carMaterialManager)
+        .field("carMaterialManagerCountry", &G::carMaterialManagerCountry)
+        .field("BtnClick", &G::BtnClick)
+        .field("PauseMenu", &G::PauseMenu)
+        .field("Obj_Button", &G::Obj_Button)
+        .field("LoadingScreen", &G::LoadingScreen)
+        .field("MainMenuConfirm", &G::MainMenuConfirm)
+        .field("AnotherObjArray", &G::AnotherObjArray)
+        .field("ThirdObjArray", &G::ThirdObjArray)
+        .field("ControllerPanel", &G::ControllerPanel)
+        .field("gtrwheel", &G::gtrwheel)
+        .field("lfawheels", &G::lfawheels)
+        .field("f1wheels", &G::f1wheels)
+        .field("usanumberplate", &G::usanumberplate)
+        .field("uknumberplate", &G::uknumberplate)
+        .field("uaenumberplate", &G::uaenumberplate)
+        .field("SettingsPanels", &G::SettingsPanels)
+        .field("BackGroundPanels", &G::BackGroundPanels)
+        .field("Drive", &G::Drive)
+        .field("Reverse", &G::Reverse)
+        .field("Levels", &G::Levels)
+        .field("CountryLevels", &G::CountryLevels)
+        .field("StuntLevels", &G::StuntLevels)
+        .field("ScreenTransictionPanel", &G::ScreenTransictionPanel)
+        .field("countDownText", &G::countDownText)
+        .op("ObjectivePanel", &G::ObjectivePanel)
+        .op("StartTransiction", &G::StartTransiction)
+        .op("DriveFunction", &G::DriveFunction)
+        .op("ReverseFunction", &G::ReverseFunction)
+        .op("clickSound", &G::clickSoundNamed)
+        .op("PauseMenuFun", &G::PauseMenuFun)
+        .op("ResumeMenuFun", &G::ResumeMenuFun)
+        .op("ConfirmMainMenu", &G::ConfirmMainMenu)
+        .op("CancelMainMenu", &G::CancelMainMenu)
+        .op("GoToMainMenu", &G::GoToMainMenu)
+        .op("Restart", &G::Restart)
+        .op("RestartCurrentScene", &G::RestartCurrentScene)
+        .op("Nextlevel", &G::Nextlevel)
+        .op("NextLevel", &G::NextLevel)
+        .op("QuitFunction", &G::QuitFunction)
+        .op("Settings_GamePlay", &G::Settings_GamePlay)
+        .op("Settings_Back", &G::Settings_Back)
+        .op("Double_Coin", &G::Double_Coin);
+}
+QV_COMPONENT(GameManager);
+
+}  // namespace qv::game

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/physics/car_controller.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/animator.h"
+#include "engine/scene/registry.h"
+#include "game/gameplay/car_reset.h"
+#include "game/gameplay/car_reset_fix.h"
+#include "game/gameplay/car_switch.h"
+#include "tests/game/gameplay_level_scene.h"
+
+namespace qv::game {
+namespace {
+
+using testing::level_scene;
+using testing::LevelFixture;
+using testing::object;
+using Json = nlohmann::json;
+
+Json car(const std::string& name, Vec3 at, Json more = Json::array(), bool controller_on = true) {
+    Json o = object(name, true,
+                    {{{"type", "RigidBody"}},
+                     {{"type", "BoxCollider"}},
+                     {{"type", "CarController"}, {"enabled", controller_on}}});
+    o["position"] = {at.x, at.y, at.z};
+    o["rotation"] = {10, 35, 5};
+    for (auto& c : more) o["components"].push_back(c);
+    return o;
+}
+
+void expect_near(const Vec3& a, const Vec3& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-4);
+    EXPECT_NEAR(a.y, b.y, 1e-4);
+    EXPECT_NEAR(a.z, b.z, 1e-4);
+}
+
+class VehicleTest : public LevelFixture {
+protected:
+    RigidBody& body(const char* name) { return comp<RigidBody>(name); }
+    void moving(const char* name) {
+        body(name).set_velocity({3, -2, 8});
+        body(name).set_angular_velocity({1, 2, 3});
+    }
+    void expect_at_rest(const char* name) {
+        expect_near(body(name).velocity(), {0, 0, 0});
+        expect_near(body(name).angular_velocity(), {0, 0, 0});
+    }
+};
+
+TEST_F(VehicleTest, ResetCarsPositionLiftsEveryCarKeepingXZAndRotation) {
+    enter_level(
+        {{"objects",
+          {car("CarA", {10, 2, 30}), car("CarB", {-4, 0.5f, 7}),
+           object("Reset", true, {{{"type", "CarReset"}, {"carTransforms", {"CarA", "CarB"}}}})}}});
+    const Quat turned = obj("CarA").transform().rotation();
+    moving("CarA");
+    moving("CarB");
+    comp<CarReset>("Reset").ResetCarsPosition();
+    expect_near(obj("CarA").transform().position(), {10, 50, 30});
+    expect_near(obj("CarB").transform().position(), {-4, 50, 7});
+    EXPECT_NEAR(glm::dot(obj("CarA").transform().rotation(), turned), 1.0f, 1e-5)
+        << "rotation unchanged";
+    expect_at_rest("CarA");
+    expect_at_rest("CarB");
+}
+
+TEST_F(VehicleTest, ResetCarPutsTheCarUprightAboveTheSpawnPointAtRest) {
+    Json spawn = object("Spawn");
+    spawn["position"] = {0, 1, 0};
+    spawn["rotation"] = {0, 90, 0};
+    enter_level(
+        {{"objects",
+          {spawn, car("Car", {25, 3, -9}, {{{"type", "CarResetFix"}, {"spawnPoint", "Spawn"}}})}}});
+    moving("Car");
+    comp<CarResetFix>("Car").ResetCar();
+    expect_near(obj("Car").transform().position(), {0, 6, 0});
+    expect_near(obj("Car").transform().forward(), kForward);
+    expect_near(obj("Car").transform().up(), kUp);
+    expect_at_rest("Car");
+}
+
+// --- switch points ---------------------------------------------------------------------------
+
+class SwitchTest : public VehicleTest {
+protected:
+    void SetUp() override {
+        auto extra = Json::array(
+            {car("Arriving", {0, 0, 0}), car("Next", {50, 0, 0}, Json::array(), false),
+             object("Switch", true,
+                    {{{"type", "CarSwitch"}, {"Car", "Next"}, {"FinishTrigger", "Finish"}}}),
+             object("Finish", false), object("Bystander", true, {{{"type", "BoxCollider"}}})});
+        extra[0]["tag"] = "Player";
+        enter_level(level_scene(extra));
+    }
+    void drive_in(const char* who) {
+        rt().deliver_trigger_enter(obj("Switch"), comp<BoxCollider>(who));
+    }
+    CarController& controller(const char* name) { return comp<CarController>(name); }
+};
+
+TEST_F(SwitchTest, ThePlayersCarHandsOverThreeSecondsLaterAlthoughTheSwitchIsHidden) {
+    drive_in("Arriving");
+    EXPECT_FALSE(active("Switch"));
+    EXPECT_TRUE(active("Finish"));
+    EXPECT_FALSE(controller("Arriving").enabled()) << "the arriving car no longer responds";
+    EXPECT_FALSE(controller("Next").enabled());
+    rt().run_frames(1);
+    EXPECT_EQ(comp<Animator>("Transition").playing(), "Fade") << "the screen transition plays";
+    rt().run_for(2.9);
+    EXPECT_FALSE(controller("Next").enabled());
+    rt().run_for(0.15);
+    EXPECT_TRUE(controller("Next").enabled());
+}
+
+TEST_F(SwitchTest, AnyOtherColliderDisarmsTheSwitchPoint) {
+    drive_in("Bystander");
+    EXPECT_FALSE(active("Switch"));
+    EXPECT_FALSE(active("Finish"));
+    drive_in("Arriving");  // the switch point is gone; nothing is handed over
+    rt().run_for(4);
+    EXPECT_TRUE(controller("Arriving").enabled());
+    EXPECT_FALSE(controller("Next").enabled());
+    EXPECT_FALSE(active("Finish"));
+}
+
+TEST_F(SwitchTest, PauseHoldsTheHandOver) {
+    drive_in("Arriving");
+    rt().set_time_scale(0);
+    rt().run_for(10);
+    EXPECT_FALSE(controller("Next").enabled());
+    rt().set_time_scale(1);
+    rt().run_for(3.05);
+    EXPECT_TRUE(controller("Next").enabled());
+}
+
+// --- refused content -------------------------------------------------------------------------
+
+TEST_F(VehicleTest, CarsWithoutARigidBodyAreRefusedAtLoad) {
+    struct Refused {
+        const char* name;
+        Json objects;
+        const char* message;
+    } cases[] = {
+        {"reset list",
+         {object("Prop"),
+          object("Reset", true, {{{"type", "CarReset"}, {"carTransforms", {"Prop"}}}})},
+         "car 'Prop' in carTransforms has no RigidBody"},
+        {"reset fix",
+         {object("Prop", true, {{{"type", "CarResetFix"}}})},
+         "CarResetFix sits on 'Prop', which has no RigidBody"},
+    };
+    for (const auto& c : cases) {
+        try {
+            rt().loader().load_json({{"objects", c.objects}}, "Level.json", "Level");
+            ADD_FAILURE() << "accepted: " << c.name;
+        } catch (const SceneError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv::game
