@@ -1,0 +1,300 @@
+#include <string>
+
+#include "engine/audio/audio_source.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "game/menu/main_menu_handler.h"
+
+namespace qv::game {
+
+void MainMenuHandler::bind(Binder<MainMenuHandler>& b) {
+    using M = MainMenuHandler;
+    b.field("Taptoplay", &M::Taptoplay);
+    b.field("MainMenuLoading", &M::MainMenuLoading);
+    b.field("mainmenu", &M::mainmenu);
+    b.field("CustomizationPanel", &M::CustomizationPanel);
+    b.field("CarSelection", &M::CarSelection);
+    b.field("carSelectionCountry", &M::carSelectionCountry);
+    b.field("optionmenu", &M::optionmenu);
+    b.field("exitmenu", &M::exitmenu);
+    b.field("levelselectionmenu", &M::levelselectionmenu);
+    b.field("levelselectionCountry", &M::levelselectionCountry);
+    b.field("ModeSelection", &M::ModeSelection);
+    b.field("StuntMode", &M::StuntMode);
+    b.field("Loading", &M::Loading);
+    b.field("RateUs", &M::RateUs);
+    b.field("TouchControl", &M::TouchControl);
+    b.field("SelectState", &M::SelectState);
+    b.field("SelectState2", &M::SelectState2);
+    b.field("SelectStateCountry", &M::SelectStateCountry);
+    b.field("SelectStateCountry2", &M::SelectStateCountry2);
+    b.field("SelectStateStunt", &M::SelectStateStunt);
+    b.field("SelectStateStunt2", &M::SelectStateStunt2);
+    b.field("rateUsPanelRemote", &M::rateUsPanelRemote);
+    b.field("CustomizationCamera", &M::CustomizationCamera);
+    b.field("MainMenuCamera", &M::MainMenuCamera);
+    b.field("NumberPlateCamera", &M::NumberPlateCamera);
+    b.field("Extras", &M::Extras);
+    b.field("coinText", &M::coinText);
+    b.field("coinText2", &M::coinText2);
+    b.field("buttons", &M::buttons);
+    b.field("buttons2", &M::buttons2);
+    b.field("buttons3", &M::buttons3);
+    b.field("LockImages", &M::LockImages);
+    b.field("LockImages2", &M::LockImages2);
+    b.field("LockImages3", &M::LockImages3);
+    b.field("levelSelectImages", &M::levelSelectImages);
+    b.field("levelSelectImages2", &M::levelSelectImages2);
+    b.field("levelSelectImagesCountry", &M::levelSelectImagesCountry);
+    b.field("levelSelectImagesCountry2", &M::levelSelectImagesCountry2);
+    b.field("levelSelectImagesStunt", &M::levelSelectImagesStunt);
+    b.field("levelSelectImagesStunt2", &M::levelSelectImagesStunt2);
+    b.field("TapToPlayPanel", &M::TapToPlayPanel);
+    b.field("StartButton", &M::StartButton);
+    b.field("UAE", &M::UAE);
+    b.field("UK", &M::UK);
+    b.field("Brazil", &M::Brazil);
+    b.field("Italy", &M::Italy);
+    b.field("Spain", &M::Spain);
+    b.field("USALIVERY", &M::USALIVERY);
+    b.field("DriveButton", &M::DriveButton);
+    b.field("DefaultSkinsEnable", &M::DefaultSkinsEnable);
+    b.field("ExtrasItemDisable", &M::ExtrasItemDisable);
+    b.field("Skins", &M::Skins);
+    b.field("Rims", &M::Rims);
+    b.field("NumberPlate", &M::NumberPlate);
+    b.field("Stickers", &M::Stickers);
+    b.field("V1", &M::V1);
+    b.field("V2", &M::V2);
+    b.field("UAEPLATE", &M::UAEPLATE);
+    b.field("UKPLATE", &M::UKPLATE);
+    b.field("coinsRequired", &M::coinsRequired);
+    b.field("coinsRequired2", &M::coinsRequired2);
+    b.field("coinRequired3", &M::coinRequired3);
+    b.field("coinRequired4", &M::coinRequired4);
+    b.field("coinRequired5", &M::coinRequired5);
+    b.field("coinRequired6", &M::coinRequired6);
+    b.field("coinRequired7", &M::coinRequired7);
+    b.field("coinRequired8", &M::coinRequired8);
+    b.field("coinRequired9", &M::coinRequired9);
+    b.field("coinRequired10", &M::coinRequired10);
+    b.field("objectToDisable", &M::objectToDisable);
+    b.field("objectToDisable2", &M::objectToDisable2);
+    b.field("objectToDisable3", &M::objectToDisable3);
+    b.field("objectToDisable4", &M::objectToDisable4);
+    b.field("objectToDisable5", &M::objectToDisable5);
+    b.field("objectToDisable6", &M::objectToDisable6);
+    b.field("objectToDisable7", &M::objectToDisable7);
+    b.field("objectToDisable8", &M::objectToDisable8);
+    b.field("objectToDisable9", &M::objectToDisable9);
+    b.field("objectToDisable10", &M::objectToDisable10);
+    b.field("objectToDisable11", &M::objectToDisable11);
+    b.field("objectToDisable12", &M::objectToDisable12);
+    b.field("objectToDisable13", &M::objectToDisable13);
+    b.field("objectToDisable14", &M::objectToDisable14);
+    b.field("objectToDisable15", &M::objectToDisable15);
+    b.field("objectToDisable16", &M::objectToDisable16);
+    b.field("objectToDisable17", &M::objectToDisable17);
+    b.field("objectToDisable18", &M::objectToDisable18);
+    b.field("objectToDisable19", &M::objectToDisable19);
+    b.field("objectToDisable20", &M::objectToDisable20);
+    b.field("playerPrefsKey", &M::playerPrefsKey);
+    b.field("playerPrefsKey1", &M::playerPrefsKey1);
+    b.field("playerPrefsKey2", &M::playerPrefsKey2);
+    b.field("playerPrefsKey3", &M::playerPrefsKey3);
+    b.field("playerPrefskey4", &M::playerPrefskey4);
+    b.field("playerPrefsKey5", &M::playerPrefsKey5);
+    b.field("playerPrefsKey6", &M::playerPrefsKey6);
+    b.field("playerPrefsKey7", &M::playerPrefsKey7);
+    b.field("playerPrefsKey8", &M::playerPrefsKey8);
+    b.field("playerPrefsKey9", &M::playerPrefsKey9);
+    b.field("NotEnoughCoins", &M::NotEnoughCoins);
+    b.field("countdownText", &M::countdownText);
+    b.field("modeButton", &M::modeButton);
+    b.field("modeButton2", &M::modeButton2);
+    b.field("rewardedImage", &M::rewardedImage);
+    b.field("rewardedImage2", &M::rewardedImage2);
+    b.field("modeUnlocked", &M::modeUnlocked);
+    b.field("modeUnlocked2", &M::modeUnlocked2);
+    b.field("videosWatched", &M::videosWatched);
+    b.field("videosWatched2", &M::videosWatched2);
+    b.field("rewarded_Int_Panel", &M::rewarded_Int_Panel);
+    b.field("rewarded_Int_Panel1", &M::rewarded_Int_Panel1);
+    b.field("rewarded_Int_Panel2", &M::rewarded_Int_Panel2);
+    b.field("rewarded_Int_Panel3", &M::rewarded_Int_Panel3);
+    b.field("rewarded_Int_Panel4", &M::rewarded_Int_Panel4);
+    b.field("rewarded_Int_Panel5", &M::rewarded_Int_Panel5);
+    b.field("reverseCountDown", &M::reverseCountDown);
+    b.field("reverserCountDown1", &M::reverserCountDown1);
+    b.field("reverserCountDown2", &M::reverserCountDown2);
+    b.field("reverserCountDown3", &M::reverserCountDown3);
+    b.field("reverserCountDown4", &M::reverserCountDown4);
+    b.field("reverserCountDown5", &M::reverserCountDown5);
+    b.field("isActive", &M::isActive);
+    b.field("settingsPanels", &M::settingsPanels);
+    b.field("BtnClick", &M::BtnClick);
+    b.field("cars", &M::cars);
+    b.field("USAMaterials", &M::USAMaterials);
+    b.field("UAEMaterials", &M::UAEMaterials);
+    b.field("UKMaterials", &M::UKMaterials);
+    b.field("BrazilMaterial", &M::BrazilMaterial);
+    b.field("ItalyMaterial", &M::ItalyMaterial);
+    b.field("SpainMaterial", &M::SpainMaterial);
+    b.field("NiyanCatMaterial", &M::NiyanCatMaterial);
+    b.field("USALiveryMaterial", &M::USALiveryMaterial);
+    b.field("UsaFlag", &M::UsaFlag);
+    b.field("UaeFlag", &M::UaeFlag);
+    b.field("UkFlag", &M::UkFlag);
+    b.field("BrazilFlag", &M::BrazilFlag);
+    b.field("ItalyFlag", &M::ItalyFlag);
+    b.field("SpainFlag", &M::SpainFlag);
+    b.field("Nyanflag", &M::Nyanflag);
+    b.field("CamoFlag", &M::CamoFlag);
+    b.field("GTRRIMS", &M::GTRRIMS);
+    b.field("LFARIMS", &M::LFARIMS);
+    b.field("F1RIMS", &M::F1RIMS);
+    b.field("USANUMBERPLATE", &M::USANUMBERPLATE);
+    b.field("UAENUMBERPLATE", &M::UAENUMBERPLATE);
+    b.field("UKNUMBERPLATE", &M::UKNUMBERPLATE);
+    b.field("Settingsound", &M::Settingsound);
+
+    b.op("ButtonFunction", &M::ButtonFunction);
+    b.op("Hideallpanels", &M::Hideallpanels);
+    b.op("BackButtonToMainMenu", &M::BackButtonToMainMenu);
+    b.op("IncreaseCustomEvent", &M::IncreaseCustomEvent);
+    b.op("OnLevelButtonClick", &M::OnLevelButtonClick);
+    b.op("OnLevelButtonClickCountry", &M::OnLevelButtonClickCountry);
+    b.op("OnLevelButtonClickStunt", &M::OnLevelButtonClickStunt);
+    b.op("LoadLevel", &M::LoadLevel);
+    b.op("LoadLevel2", &M::LoadLevel2);
+    b.op("LoadLevel3", &M::LoadLevel3);
+    b.op("HideCareerPanel", &M::HideCareerPanel);
+    b.op("HideCountryPanel", &M::HideCountryPanel);
+    b.op("HideStuntPanel", &M::HideStuntPanel);
+    b.op("SetUSAMaterial", &M::SetUSAMaterial);
+    b.op("SetUAEMaterial", &M::SetUAEMaterial);
+    b.op("SetUKMaterial", &M::SetUKMaterial);
+    b.op("SetBrazilMaterial", &M::SetBrazilMaterial);
+    b.op("SetItalyMaterial", &M::SetItalyMaterial);
+    b.op("SetSpainMaterial", &M::SetSpainMaterial);
+    b.op("SetNyanMaterial", &M::SetNyanMaterial);
+    b.op("SetUSALiveryMaterial", &M::SetUSALiveryMaterial);
+    b.op("FlagDisable", &M::FlagDisable);
+    b.op("HideAllPanels1", &M::HideAllPanels1);
+    b.op("HideAllPanels2", &M::HideAllPanels2);
+    b.op("HideAllPanels3", &M::HideAllPanels3);
+    b.op("HideAllPanels4", &M::HideAllPanels4);
+    b.op("HideAllPanels5", &M::HideAllPanels5);
+    b.op("HideAllPanels6", &M::HideAllPanels6);
+    b.op("HideAllPanels7", &M::HideAllPanels7);
+    b.op("ExtraSkinDisable", &M::ExtraSkinDisable);
+    b.op("DefaultSkinEnable", &M::DefaultSkinEnable);
+    b.op("MainMenuRims", &M::MainMenuRims);
+    b.op("MainMenuPlates", &M::MainMenuPlates);
+    b.op("HideAllAdOnsPanel", &M::HideAllAdOnsPanel);
+    b.op("HideAllPanelsWheels1", &M::HideAllPanelsWheels1);
+    b.op("HideAllPanelsWheels2", &M::HideAllPanelsWheels2);
+    b.op("UAEPLATEDISABLE", &M::UAEPLATEDISABLE);
+    b.op("UKPLATEDISABLE", &M::UKPLATEDISABLE);
+    b.op("CheckCoinsAndDisableObject1", &M::CheckCoinsAndDisableObject1);
+    b.op("CheckCoinsAndDisableObject2", &M::CheckCoinsAndDisableObject2);
+    b.op("CheckCoinsAndDisableObject3", &M::CheckCoinsAndDisableObject3);
+    b.op("CheckCoinsAndDisableObject4", &M::CheckCoinsAndDisableObject4);
+    b.op("CheckCoinsAndDisableObject5", &M::CheckCoinsAndDisableObject5);
+    b.op("CheckCoinsAndDisableObject6", &M::CheckCoinsAndDisableObject6);
+    b.op("CheckCoinsAndDisableObject7", &M::CheckCoinsAndDisableObject7);
+    b.op("CheckCoinsAndDisableObject8", &M::CheckCoinsAndDisableObject8);
+    b.op("CheckCoinsAndDisableObject9", &M::CheckCoinsAndDisableObject9);
+    b.op("CoinAddition", &M::CoinAddition);
+    b.op("SaveUnlockedItems", &M::SaveUnlockedItems);
+    b.op("LoadUnlockedItems", &M::LoadUnlockedItems);
+    b.op("WatchVideoCions", &M::WatchVideoCions);
+    b.op("DoubleYourCoins", &M::DoubleYourCoins);
+    b.op("WatchVideoMode", &M::WatchVideoMode);
+    b.op("WatchVideoMode1", &M::WatchVideoMode1);
+    b.op("WatchVideoMode_Data", &M::WatchVideoMode_Data);
+    b.op("WatchVideoMode_Data1", &M::WatchVideoMode_Data1);
+    b.op("UpdateButtonStates", &M::UpdateButtonStates);
+    b.op("UpdateButtonStates1", &M::UpdateButtonStates1);
+    b.op("stopCoroutine", &M::stopCoroutine);
+    b.op("SettingsPanel", &M::SettingsPanel);
+    b.op("QualitySetting", &M::QualitySetting);
+    b.op("OnMusic", &M::OnMusic);
+    b.op("OffMusic", &M::OffMusic);
+    b.op("Moregames", &M::Moregames);
+    b.op("RateusPanel", &M::RateusPanel);
+    b.op("QuitGame", &M::QuitGame);
+    // The slot-1 buy button; the four-argument form is for code only.
+    b.op("CheckCoinsAndDisableObject", static_cast<void (M::*)()>(&M::CheckCoinsAndDisableObject));
+    // Buttons name the click clip from the content's assets.
+    b.op("clickSound", &M::clickSoundNamed);
+
+    b.validate([](M& m) { return Validate(m); });
+}
+
+std::string MainMenuHandler::Validate(const MainMenuHandler& m) {
+    const std::size_t bodies = m.cars.size();
+    const struct {
+        const char* name;
+        const std::vector<MaterialRef>& list;
+    } materials[] = {
+        {"USAMaterials", m.USAMaterials},         {"UAEMaterials", m.UAEMaterials},
+        {"UKMaterials", m.UKMaterials},           {"BrazilMaterial", m.BrazilMaterial},
+        {"ItalyMaterial", m.ItalyMaterial},       {"SpainMaterial", m.SpainMaterial},
+        {"NiyanCatMaterial", m.NiyanCatMaterial}, {"USALiveryMaterial", m.USALiveryMaterial},
+    };
+    for (const auto& entry : materials) {
+        if (entry.list.size() < bodies)
+            return std::string("material list '") + entry.name + "' has " +
+                   std::to_string(entry.list.size()) + " entries for " + std::to_string(bodies) +
+                   " car bodies in 'cars'; every livery needs one material per body";
+    }
+    const struct {
+        const char* buttons;
+        const char* locks;
+        const std::vector<Ref<Button>>& set;
+        const std::vector<Ref<Object>>& images;
+    } level_sets[] = {
+        {"buttons", "LockImages", m.buttons, m.LockImages},
+        {"buttons2", "LockImages2", m.buttons2, m.LockImages2},
+        {"buttons3", "LockImages3", m.buttons3, m.LockImages3},
+    };
+    for (const auto& s : level_sets) {
+        if (s.set.size() != s.images.size())
+            return std::string("level buttons '") + s.buttons + "' (" +
+                   std::to_string(s.set.size()) + ") and lock images '" + s.locks + "' (" +
+                   std::to_string(s.images.size()) +
+                   ") differ in count; each button needs one "
+                   "lock image";
+    }
+    const struct {
+        const char* price_field;
+        int price;
+        const char* name_field;
+        const std::string& name;
+    } slots[] = {
+        {"coinsRequired", m.coinsRequired, "playerPrefsKey", m.playerPrefsKey},
+        {"coinsRequired2", m.coinsRequired2, "playerPrefsKey1", m.playerPrefsKey1},
+        {"coinRequired3", m.coinRequired3, "playerPrefsKey2", m.playerPrefsKey2},
+        {"coinRequired4", m.coinRequired4, "playerPrefsKey3", m.playerPrefsKey3},
+        {"coinRequired5", m.coinRequired5, "playerPrefskey4", m.playerPrefskey4},
+        {"coinRequired6", m.coinRequired6, "playerPrefsKey5", m.playerPrefsKey5},
+        {"coinRequired7", m.coinRequired7, "playerPrefsKey6", m.playerPrefsKey6},
+        {"coinRequired8", m.coinRequired8, "playerPrefsKey7", m.playerPrefsKey7},
+        {"coinRequired9", m.coinRequired9, "playerPrefsKey8", m.playerPrefsKey8},
+        {"coinRequired10", m.coinRequired10, "playerPrefsKey9", m.playerPrefsKey9},
+    };
+    for (const auto& slot : slots) {
+        if (slot.price < 0)
+            return std::string("price '") + slot.price_field + "' is negative (" +
+                   std::to_string(slot.price) + ")";
+        // The registry stores names joined by ",": such a name would come back as two.
+        if (slot.name.find(',') != std::string::npos)
+            return std::string("item name '") + slot.name_field + "' holds a ','";
+    }
+    return {};
+}
+
+QV_COMPONENT(MainMenuHandler);
+
+}  // namespace qv::game

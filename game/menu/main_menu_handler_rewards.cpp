@@ -1,0 +1,319 @@
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "engine/core/clock.h"
+#include "engine/prefs/preferences.h"
+#include "engine/scene/runtime.h"
+#include "engine/ui/ui.h"
+#include "game/menu/main_menu_handler.h"
+#include "game/menu/main_menu_handler_internal.h"
+#include "game/progress/coins.h"
+#include "game/progress/keys.h"
+#include "platform/mediation/mediation.h"
+
+namespace qv::game {
+
+using namespace menu_detail;
+
+namespace {
+
+constexpr const char* kRewardedResultLog = "Data Rewarded Result";
+constexpr int kModeVideosNeeded = 1;
+constexpr int kModeUnlockedValue = 1;
+
+platform::Mediation* mediation(Runtime& rt) {
+    return rt.service<platform::Mediation>();
+}
+
+bool rewarded_video_ready(Runtime& rt) {
+    auto* m = mediation(rt);
+    return m && m->is_rewarded_video_available();
+}
+
+bool rewarded_interstitial_ready(Runtime& rt) {
+    auto* m = mediation(rt);
+    return m && m->is_rewarded_interstitial_available();
+}
+
+// A completion may arrive after the menu scene, and with it the controller, has gone: it then
+// still grants what lives in the progress store and leaves the scene objects alone.
+template <class OnController, class OnStoreOnly>
+platform::Mediation::RewardedCompletion completion(Ref<MainMenuHandler> menu,
+                                                   OnController on_controller,
+                                                   OnStoreOnly on_store_only) {
+    return [menu, on_controller, on_store_only](bool watched) {
+        if (MainMenuHandler* m = menu.get()) {
+            on_controller(*m, watched);
+        } else if (watched) {
+            if (Runtime* rt = Runtime::current()) on_store_only(*rt);
+        }
+    };
+}
+
+// Whether `instance` has ever named a controller in this run: a handle never assigned shares
+// no owner with anything, unlike one whose controller has been destroyed.
+bool menu_created_this_run() {
+    const auto& handle = MainMenuHandler::instance.weak();
+    const std::weak_ptr<MainMenuHandler> never;
+    return handle.owner_before(never) || never.owner_before(handle);
+}
+
+}  // namespace
+
+// --- the livery countdowns -------------------------------------------------------------------
+
+struct MainMenuHandler::LiveryCountdown {
+    Ref<Object> MainMenuHandler::*panel;
+    Ref<Text> MainMenuHandler::*label;
+    void (MainMenuHandler::*hide_first)();
+    Ref<Object> MainMenuHandler::*own_panel;
+    Ref<Object> MainMenuHandler::*lock;
+    void (MainMenuHandler::*completion)(bool);
+};
+
+const MainMenuHandler::LiveryCountdown& MainMenuHandler::countdown(int k) const {
+    using M = MainMenuHandler;
+    static const LiveryCountdown kCountdowns[6] = {
+        {&M::rewarded_Int_Panel, &M::reverseCountDown, &M::HideAllPanels3, &M::UAE,
+         &M::objectToDisable, &M::RewardedInterstitial_UAE},
+        {&M::rewarded_Int_Panel1, &M::reverserCountDown1, &M::HideAllPanels2, &M::UK,
+         &M::objectToDisable3, &M::RewardedInterstitial_UK},
+        {&M::rewarded_Int_Panel2, &M::reverserCountDown2, &M::HideAllPanels1, &M::Brazil,
+         &M::objectToDisable5, &M::RewardedInterstitial_BRAZIL},
+        {&M::rewarded_Int_Panel3, &M::reverserCountDown3, &M::HideAllPanels5, &M::Italy,
+         &M::objectToDisable7, &M::RewardedInterstitial_ITALY},
+        {&M::rewarded_Int_Panel4, &M::reverserCountDown4, &M::HideAllPanels4, &M::Spain,
+         &M::objectToDisable9, &M::RewardedInterstitial_SPAIN},
+        {&M::rewarded_Int_Panel5, &M::reverserCountDown5, &M::HideAllPanels7, &M::USALIVERY,
+         &M::objectToDisable15, &M::RewardedInterstitial_USALIVERY},
+    };
+    return kCountdowns[k - 1];
+}
+
+void MainMenuHandler::start_countdown(int k) {
+    show(this->*countdown(k).panel, true);
+    isActive = true;
+    const float duration = static_cast<float>(kLiveryCountdownSeconds);
+    using Countdown = Routine (MainMenuHandler::*)(float);
+    static constexpr Countdown kRoutines[6] = {
+        &MainMenuHandler::Reverse_Time,  &MainMenuHandler::Reverse_Time2,
+        &MainMenuHandler::Reverse_Time3, &MainMenuHandler::Reverse_Time4,
+        &MainMenuHandler::Reverse_Time5, &MainMenuHandler::Reverse_Time6};
+    start_routine((this->*kRoutines[k - 1])(duration));
+}
+
+Routine MainMenuHandler::Reverse_Time(float duration) {
+    return livery_countdown(1, duration);
+}
+Routine MainMenuHandler::Reverse_Time2(float duration) {
+    return livery_countdown(2, duration);
+}
+Routine MainMenuHandler::Reverse_Time3(float duration) {
+    return livery_countdown(3, duration);
+}
+Routine MainMenuHandler::Reverse_Time4(float duration) {
+    return livery_countdown(4, duration);
+}
+Routine MainMenuHandler::Reverse_Time5(float duration) {
+    return livery_countdown(5, duration);
+}
+Routine MainMenuHandler::Reverse_Time6(float duration) {
+    return livery_countdown(6, duration);
+}
+
+Routine MainMenuHandler::livery_countdown(int k, float duration) {
+    const LiveryCountdown& c = countdown(k);
+    Runtime& rt = runtime();
+    // Waits in the engine end on the frame at which their time is reached, within the clock's
+    // slack; the countdown counts the same way so "1" never lingers a frame past 3 seconds.
+    const double eps = Clock::kEpsilon;
+    double elapsed = 0;
+    while (elapsed < duration - eps && isActive && rewarded_interstitial_ready(rt)) {
+        const int left = static_cast<int>(std::ceil(duration - elapsed - eps));
+        set_text(this->*c.label, std::to_string(left));
+        elapsed += rt.clock().delta_time_exact();
+        co_await next_frame();
+    }
+    show(this->*c.panel, false);
+    set_text(this->*c.label, "0");
+    if (rewarded_interstitial_ready(rt) && isActive) {
+        auto on_done = c.completion;
+        mediation(rt)->show_rewarded_interstitial(completion(
+            self(), [on_done](MainMenuHandler& m, bool watched) { (m.*on_done)(watched); },
+            [k](Runtime& store) {
+                set(store.prefs(), keys::Rewarded, k);
+                store.prefs().flush();
+            }));
+    }
+}
+
+void MainMenuHandler::RewardedInterstitial_UAE(bool watched) {
+    rewarded_livery(1, watched);
+}
+void MainMenuHandler::RewardedInterstitial_UK(bool watched) {
+    rewarded_livery(2, watched);
+}
+void MainMenuHandler::RewardedInterstitial_BRAZIL(bool watched) {
+    rewarded_livery(3, watched);
+}
+void MainMenuHandler::RewardedInterstitial_ITALY(bool watched) {
+    rewarded_livery(4, watched);
+}
+void MainMenuHandler::RewardedInterstitial_SPAIN(bool watched) {
+    rewarded_livery(5, watched);
+}
+void MainMenuHandler::RewardedInterstitial_USALIVERY(bool watched) {
+    rewarded_livery(6, watched);
+}
+
+void MainMenuHandler::rewarded_livery(int k, bool watched) {
+    if (!watched) return;
+    unlock_livery_view(k);
+    auto& prefs = runtime().prefs();
+    set(prefs, keys::Rewarded, k);
+    prefs.flush();
+}
+
+void MainMenuHandler::unlock_livery_view(int k) {
+    const LiveryCountdown& c = countdown(k);
+    (this->*c.hide_first)();
+    show(this->*c.own_panel, false);
+    show(DriveButton, true);
+    show(this->*c.lock, false);
+}
+
+void MainMenuHandler::RestoreRewardedLivery() {
+    auto& prefs = runtime().prefs();
+    const int k = get(prefs, keys::Rewarded);
+    if (k < 1 || k > 6) return;
+    unlock_livery_view(k);
+    prefs.flush();
+}
+
+void MainMenuHandler::stopCoroutine() {
+    isActive = false;
+    for (int k = 1; k <= 6; ++k) show(this->*countdown(k).panel, false);
+}
+
+// --- rewarded videos -------------------------------------------------------------------------
+
+namespace {
+
+int grant_coin_reward(Runtime& rt) {
+    rt.log().info(kRewardedResultLog);
+    const int balance = Coins::Add(rt.prefs(), MainMenuHandler::kCoinRewardAmount);
+    rt.log().info(Coins::Label(balance));
+    return balance;
+}
+
+void unlock_mode_in_store(Runtime& rt, IntKey key) {
+    set(rt.prefs(), key, kModeUnlockedValue);
+    rt.prefs().flush();
+}
+
+}  // namespace
+
+void MainMenuHandler::WatchVideoCions() {
+    Runtime& rt = runtime();
+    if (!rewarded_video_ready(rt)) return;
+    mediation(rt)->show_rewarded_video(completion(
+        self(), [](MainMenuHandler& m, bool watched) { m.CompleteMethod(watched); },
+        [](Runtime& store) {
+            grant_coin_reward(store);
+            store.prefs().flush();
+        }));
+}
+
+void MainMenuHandler::CompleteMethod(bool complete) {
+    if (!complete) return;
+    const int balance = grant_coin_reward(runtime());
+    set_text(coinText, Coins::Label(balance));
+    CoinAddition();
+    runtime().prefs().flush();
+}
+
+void MainMenuHandler::DoubleYourCoins() {
+    RequestDoubleYourCoins(runtime());
+}
+
+void MainMenuHandler::DoubleYourCoinsFromLevel() {
+    if (!menu_created_this_run()) return;
+    if (Runtime* rt = Runtime::current()) RequestDoubleYourCoins(*rt);
+}
+
+void MainMenuHandler::RequestDoubleYourCoins(Runtime& rt) {
+    if (!rewarded_video_ready(rt)) return;
+    // Nothing of the controller goes into the completion: the video may end in a level scene.
+    mediation(rt)->show_rewarded_video([](bool watched) {
+        if (Runtime* current = Runtime::current()) DoubleYourCoin(*current, watched);
+    });
+}
+
+void MainMenuHandler::DoubleYourCoin(Runtime& rt, bool complete) {
+    if (!complete) return;
+    Coins::Double(rt.prefs());
+    rt.prefs().flush();
+}
+
+void MainMenuHandler::WatchVideoMode() {
+    Runtime& rt = runtime();
+    if (!rewarded_video_ready(rt)) return;
+    mediation(rt)->show_rewarded_video(completion(
+        self(), [](MainMenuHandler& m, bool watched) { m.WatchVideoMode_Data(watched); },
+        [](Runtime& store) { unlock_mode_in_store(store, keys::ModeUnlocked); }));
+}
+
+void MainMenuHandler::WatchVideoMode1() {
+    Runtime& rt = runtime();
+    if (!rewarded_video_ready(rt)) return;
+    mediation(rt)->show_rewarded_video(completion(
+        self(), [](MainMenuHandler& m, bool watched) { m.WatchVideoMode_Data1(watched); },
+        [](Runtime& store) { unlock_mode_in_store(store, keys::ModeUnlocked2); }));
+}
+
+void MainMenuHandler::WatchVideoMode_Data(bool complete) {
+    if (!complete) return;
+    ++videosWatched;
+    if (videosWatched >= kModeVideosNeeded) {
+        modeUnlocked = true;
+        show(rewardedImage, false);
+        unlock_mode_in_store(runtime(), keys::ModeUnlocked);
+    }
+    UpdateButtonStates();
+}
+
+void MainMenuHandler::WatchVideoMode_Data1(bool complete) {
+    if (!complete) return;
+    ++videosWatched2;
+    if (videosWatched2 >= kModeVideosNeeded) {
+        modeUnlocked2 = true;
+        show(rewardedImage2, false);
+        unlock_mode_in_store(runtime(), keys::ModeUnlocked2);
+    }
+    UpdateButtonStates1();
+}
+
+void MainMenuHandler::UpdateButtonStates() {
+    set_interactable(modeButton, modeUnlocked);
+}
+
+void MainMenuHandler::UpdateButtonStates1() {
+    set_interactable(modeButton2, modeUnlocked2);
+}
+
+void MainMenuHandler::RestoreModeUnlocks() {
+    auto& prefs = runtime().prefs();
+    if (get(prefs, keys::ModeUnlocked) == kModeUnlockedValue) {
+        modeUnlocked = true;
+        show(rewardedImage, false);
+        set_interactable(modeButton, true);
+    }
+    if (get(prefs, keys::ModeUnlocked2) == kModeUnlockedValue) {
+        modeUnlocked2 = true;
+        show(rewardedImage2, false);
+        set_interactable(modeButton2, true);
+    }
+}
+
+}  // namespace qv::game

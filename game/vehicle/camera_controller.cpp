@@ -1,0 +1,29 @@
+#include "game/vehicle/camera_controller.h"
+
+namespace qv::game {
+
+namespace {
+void show(const Ref<Object>& o, bool on) {
+    if (Object* obj = o.get()) obj->set_active(on);
+}
+}  // namespace
+
+void CameraController::OnCarClicked() {
+    show(mainMenuPanel, false);
+    show(newCamera, true);
+}
+
+void CameraController::OnBackButtonClicked() {
+    show(mainMenuPanel, true);
+    show(newCamera, false);
+}
+
+void CameraController::bind(Binder<CameraController>& b) {
+    b.field("mainMenuPanel", &CameraController::mainMenuPanel)
+        .field("newCamera", &CameraController::newCamera)
+        .op("OnCarClicked", &CameraController::OnCarClicked)
+        .op("OnBackButtonClicked", &CameraController::OnBackButtonClicked);
+}
+QV_COMPONENT(CameraController);
+
+}  // namespace qv::game

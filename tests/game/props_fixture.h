@@ -1,0 +1,116 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/physics/box_collider.h"
+#include "engine/scene/object.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/runtime.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_loader.h"
+#include "platform/testing/fake_services.h"
+
+namespace qv::game::testing {
+
+using Json = nlohmann::json;
+
+// A runtime of its own per test, the notification and calendar doubles provided, and a scene
+// written as JSON so the components are filled through their scene bindings.
+class PropsFixture : public ::testing::Test {
+protected:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    PropsFixture() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qv-props-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        rt_ = std::make_unique<Runtime>(
+            RuntimeOptions{.content_dir = dir_, .data_dir = dir_ / "data"});
+        rt_->provide<platform::Notifications>(&fakes.notifications);
+        rt_->provide<platform::DailyRewardCalendar>(&fakes.calendar);
+    }
+    ~PropsFixture() override {
+        rt_->shutdown();
+        rt_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    Runtime& rt() { return *rt_; }
+
+    // Brings the scene up and runs its first frame, the one whose start steps run.
+    void enter(const Json& objects) {
+        rt_->enter_scene(rt_->loader().load_json(scene_of(objects), "Test.json", "Test"));
+        rt_->run_frames(1);
+    }
+    // The message a scene is refused with, or empty when it loads.
+    std::string load_error(const Json& objects) {
+        try {
+            rt_->loader().load_json(scene_of(objects), "Test.json", "Test");
+        } catch (const SceneError& e) {
+            return e.what();
+        }
+        return {};
+    }
+
+    // `{object(...)}` with a single object reads as that object, not a list of one.
+    static Json scene_of(const Json& objects) {
+        Json list = objects.is_array() ? objects : Json::array({objects});
+        return {{"objects", list}};
+    }
+
+    // Frames of 1/60 s; waits end on the frame that reaches them.
+    void frames(int n) { rt_->run_frames(n, kFrame); }
+    void seconds(double s) { frames(static_cast<int>(std::lround(s / kFrame))); }
+
+    Object& obj(const std::string& name) {
+        Object* o = rt_->find_object(name);
+        if (!o) throw std::runtime_error("no object " + name);
+        return *o;
+    }
+    bool shown(const std::string& name) { return obj(name).active_self(); }
+    template <class T>
+    T& comp(const std::string& name) {
+        T* c = obj(name).get_component<T>();
+        if (!c) throw std::runtime_error("no such component on " + name);
+        return *c;
+    }
+
+    // `entering` drives into the trigger volume of `trigger`.
+    void drive_into(const std::string& trigger, const std::string& entering) {
+        Object& o = obj(entering);
+        Collider* c = o.get_component<Collider>();
+        if (!c) c = &o.add_component<BoxCollider>();
+        rt_->deliver_trigger_enter(obj(trigger), *c);
+    }
+
+    platform::testing::FakeServices fakes;  // outlives the runtime, which holds pointers to it
+
+private:
+    std::filesystem::path dir_;
+    std::unique_ptr<Runtime> rt_;
+};
+
+inline Json object(const std::string& name, bool active = true, Json components = Json::array(),
+                   Json extra = Json::object()) {
+    // `{}` in a call reads as null: no components.
+    if (components.is_null()) components = Json::array();
+    Json o = {{"name", name}, {"active", active}, {"components", std::move(components)}};
+    for (auto& [k, v] : extra.items()) o[k] = v;
+    return o;
+}
+
+}  // namespace qv::game::testing
