@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/render/animator.h"
+#include "engine/scene/runtime.h"
+#include "engine/scene/scene_loader.h"
+#include "engine/ui/ui.h"
+
+namespace qv::game {
+namespace {
+
+const std::filesystem::path kContent = QV_SOURCE_DIR "/content";
+
+// The rows of the menu's command table: the only strings a button may send to ButtonFunction.
+const std::set<std::string> kCommands = {"MainMenuLoading",
+                                         "Taptoplay",
+                                         "Main",
+                                         "modeselection",
+                                         "careermode",
+                                         "careermode2",
+                                         "CarSelection",
+                                         "CarSelectionCountry",
+                                         "stuntmode",
+                                         "SelectState",
+                                         "SelectStateCountry",
+                                         "SelectStateStunt",
+                                         "Garage",
+                                         "GarageMain",
+                                         "option",
+                                         "exit",
+                                         "RateUs",
+                                         "Skins",
+                                         "Rims",
+                                         "NumberPlate",
+                                         "Stickers",
+                                         "UAE",
+                                         "UK",
+                                         "Brazil",
+                                         "ITALY",
+                                         "SPAIN",
+                                         "USALIVERY",
+                                         "USAALL",
+                                         "USALIVERYALL",
+                                         "V1",
+                                         "V2",
+                                         "VALL",
+                                         "UAEPLATE",
+                                         "UKPLATE",
+                                         "DISABLEALLPLATES"};
+
+// The real content, read by the engine's loader as a scene load reads it.
+class ContentScenesTest : public ::testing::Test {
+protected:
+    ContentScenesTest() {
+        data_ = std::filesystem::temp_directory_path() /
+                ("qv-content-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        rt_ = std::make_unique<Runtime>(RuntimeOptions{.content_dir = kContent, .data_dir = data_});
+        rt_->load_build_list();
+    }
+    ~ContentScenesTest() override {
+        rt_->shutdown();
+        rt_.reset();
+        std::filesystem::remove_all(data_);
+    }
+    std::unique_ptr<Scene> load(const std::string& name) {
+        return rt_->loader().load_file(rt_->scene_file(name), name);
+    }
+    // Every binding a control or an animation event of the scene makes, with where it sits.
+    static std::vector<std::pair<std::string, const OpBinding*>> bindings(Scene& scene) {
+        std::vector<std::pair<std::string, const OpBinding*>> out;
+        for (auto& root : scene.roots())
+            root->walk([&](Object& o) {
+                if (auto* b = o.get_component<Button>())
+                    for (auto& c : b->onClick) out.emplace_back(o.path(), &c);
+                if (auto* a = o.get_component<Animator>())
+                    for (auto& clip : a->clips)
+                        for (auto& e : clip.events) out.emplace_back(o.path(), &e.call);
+            });
+        return out;
+    }
+    std::filesystem::path data_;
+    std::unique_ptr<Runtime> rt_;
+};
+
+TEST_F(ContentScenesTest, BuildListStartsWithConsentAndNamesEveryScene) {
+    const std::vector<std::string> want = {
+        "Consent",          "Splash", "MainMenu", "GamPlayPoliceCars", "GameplayCountryCars",
+        "StuntModeGameplay"};
+    EXPECT_EQ(rt_->build_list(), want);
+    EXPECT_EQ(rt_->build_index_of("MainMenu"), 2);
+}
+
+TEST_F(ContentScenesTest, EverySceneOfTheBuildLoadsWithoutError) {
+    for (const auto& name : rt_->build_list()) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<Scene> scene;
+        ASSERT_NO_THROW(scene = load(name));
+        EXPECT_FALSE(scene->roots().empty());
+    }
+}
+
+TEST_F(ContentScenesTest, EveryPrefabBuildsOnItsOwnOrInsideTheScenes) {
+    // Prefabs that reach outside themselves (a goal naming the win panel, a coin its label)
+    // resolve only in a scene, and the scene loads cover them. The others build alone.
+    for (const char* prefab : {"RoadPiece", "RoadMarking", "Barrier", "Tree", "Building",
+                               "StreetLight", "Ramp", "Spinner", "Waypoint", "CarVisual"}) {
+        SCOPED_TRACE(prefab);
+        EXPECT_NO_THROW(rt_->loader().build_prefab(prefab));
+    }
+}
+
+TEST_F(ContentScenesTest, EveryBindingCallsAnOperationOnALiveTargetAndEveryCommandIsARow) {
+    std::set<std::string> sent;
+    for (const auto& name : rt_->build_list()) {
+        auto scene = load(name);
+        for (auto& [where, b] : bindings(*scene)) {
+            SCOPED_TRACE(name + ": " + where + ": " + b->describe());
+            ASSERT_NE(b->target.get(), nullptr);
+            if (b->component_type != "GameObject") {
+                EXPECT_NE(b->component.get(), nullptr);
+                const TypeInfo* info = Registry::get().find(b->component_type);
+                ASSERT_NE(info, nullptr);
+                EXPECT_NE(info->find_op(b->op), nullptr);
+            }
+            if (b->component_type == "MainMenuHandler" && b->op == "ButtonFunction") {
+                ASSERT_TRUE(std::holds_alternative<std::string>(b->arg));
+                const auto& command = std::get<std::string>(b->arg);
+                EXPECT_TRUE(kCommands.count(command)) << "not a command: " << command;
+                sent.insert(command);
+            }
+        }
+    }
+    // and every row of the table has a control that sends it
+    for (const auto& command : kCommands) EXPECT_TRUE(sent.count(command)) << command;
+}
+
+TEST_F(ContentScenesTest, EveryMenuOperationHasAControl) {
+    auto scene = load("MainMenu");
+    std::set<std::string> bound;
+    for (auto& [where, b] : bindings(*scene))
+        if (b->component_type == "MainMenuHandler") bound.insert(b->op);
+    const TypeInfo* info = Registry::get().find("MainMenuHandler");
+    ASSERT_NE(info, nullptr);
+    for (const auto& op : info->ops) EXPECT_TRUE(bound.count(op.name)) << op.name;
+}
+
+// Each mode's list holds the empty placeholder at position 0 and eight levels after it, each
+// with a car, a goal carrying the mode's completion trigger, coins, a guidance arrow and a trail.
+struct ModeCase {
+    const char* scene;
+    const char* list;
+    const char* trigger;
+    const char* prefix;
+};
+
+class ContentLevelsTest : public ContentScenesTest,
+                          public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ContentLevelsTest, ModeListHoldsPlaceholderAndEightLevels) {
+    const ModeCase& m = GetParam();
+    auto scene = load(m.scene);
+    std::vector<std::shared_ptr<Object>> roots = scene->roots();
+    auto levels =
+        std::find_if(roots.begin(), roots.end(), [](auto& r) { return r->name == "Levels"; });
+    ASSERT_NE(levels, roots.end());
+    const auto& kids = (*levels)->children();
+    ASSERT_EQ(kids.size(), 9u);
+    EXPECT_EQ(kids[0]->name, std::string(m.prefix) + "0");
+    EXPECT_TRUE(kids[0]->children().empty());
+    for (std::size_t n = 1; n < kids.size(); ++n) {
+        Object& level = *kids[n];
+        SCOPED_TRACE(level.name);
+        EXPECT_EQ(level.name, std::string(m.prefix) + std::to_string(n));
+        Object* goal = level.find("Goal");
+        ASSERT_NE(goal, nullptr);
+        bool has_trigger = false;
+        for (auto& c : goal->components()) has_trigger |= c->type_name() == m.trigger;
+        EXPECT_TRUE(has_trigger);
+        EXPECT_NE(level.find("PlayerCar/ArrowPivot"), nullptr);
+        EXPECT_NE(level.find("Trail"), nullptr);
+        ASSERT_NE(level.find("Coins"), nullptr);
+        EXPECT_GE(level.find("Coins")->children().size(), 5u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ContentLevelsTest,
+    ::testing::Values(ModeCase{"GameplayCountryCars", "CountryLevels", "LevelWin", "CountryLevel"},
+                      ModeCase{"GamPlayPoliceCars", "Levels", "LevelWinSecond", "CareerLevel"},
+                      ModeCase{"StuntModeGameplay", "StuntLevels", "LevelWinThird", "StuntLevel"}),
+    [](const auto& info) { return std::string(info.param.scene); });
+
+}  // namespace
+}  // namespace qv::game
