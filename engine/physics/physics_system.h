@@ -2,15 +2,37 @@
 
 namespace qv {
 
+class CarController;
+class Collider;
+class RigidBody;
+
 // The physical world, stepped by the runtime in frame step 2. It gathers trigger entries during
 // its fixed steps and hands them to Runtime::deliver_trigger_enter after the steps.
 class PhysicsSystem {
 public:
+    // The fixed step and the most steps one frame may take; time beyond that is dropped, so a
+    // long hitch slows the world down instead of piling up work.
+    static constexpr double kFixedStep = 1.0 / 60.0;
+    static constexpr int kMaxStepsPerFrame = 8;
+
     virtual ~PhysicsSystem() = default;
     // Advances the world by `scaled_delta` seconds in fixed steps (nothing at time scale 0).
     virtual void step(double scaled_delta) = 0;
     // Forgets every body of objects that are going away with their scene.
     virtual void clear() {}
+
+    // What the physics components tell the world as they come and go. A component takes part
+    // while it is active and enabled; a car's vehicle lives with its rigid body, whether its
+    // controller is switched on or not.
+    virtual void add_collider(Collider&) {}
+    virtual void remove_collider(Collider&) {}
+    virtual void add_body(RigidBody&) {}
+    virtual void remove_body(RigidBody&) {}
+    virtual void add_car(CarController&) {}
+    virtual void remove_car(CarController&) {}
+
+    // Fixed steps taken so far.
+    virtual long long steps_taken() const { return 0; }
 };
 
 }  // namespace qv

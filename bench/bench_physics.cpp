@@ -1,0 +1,87 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/physics/box_collider.h"
+#include "engine/physics/bullet_physics.h"
+#include "engine/physics/car_controller.h"
+#include "engine/physics/ramp_collider.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/scene/object.h"
+#include "engine/scene/runtime.h"
+
+namespace {
+
+using namespace qv;
+
+// A level as the game builds one: the ground, 200 static pieces (road tiles, kerbs, walls and
+// ramps under a level object), one car going round in circles among them, and 20 triggers (coins
+// along its way and a goal).
+class Level {
+public:
+    Level() {
+        rt_.set_physics(make_bullet_physics(rt_));
+        rt_.enter_scene(std::make_unique<Scene>("Bench"));
+        Object& ground = rt_.create_object("Ground");
+        ground.transform().set_position({0, -0.5f, 0});
+        ground.add_component<BoxCollider>().size = {600, 1, 600};
+
+        Object& level = rt_.create_object("Level 1");
+        for (int i = 0; i < 200; ++i) {
+            const float x = static_cast<float>(i % 20) * 14.f - 133.f;
+            const float z = static_cast<float>(i / 20) * 14.f + 40.f;
+            Object& piece = rt_.create_object("Piece", &level);
+            piece.transform().set_position({x, 0.4f, z});
+            piece.transform().set_euler_angles({0, static_cast<float>(i * 37 % 90), 0});
+            if (i % 10 == 0)
+                piece.add_component<RampCollider>().size = {5, 2, 8};
+            else
+                piece.add_component<BoxCollider>().size = {i % 3 == 0 ? 10.f : 1.f, 0.8f, 6};
+        }
+        for (int i = 0; i < 20; ++i) {
+            Object& coin = rt_.create_object("Coin", &level);
+            const float a = static_cast<float>(i) * 0.314f;
+            coin.transform().set_position({18.f * std::sin(a), 1, 18.f * std::cos(a) - 18.f});
+            auto& s = coin.add_component<SphereCollider>();
+            s.radius = 0.8f;
+            s.isTrigger = true;
+        }
+
+        Object& car = rt_.create_object("Car");
+        car.tag = "Player";
+        car.transform().set_position({0, 0.5f, 0});
+        car.add_component<CarController>().topSpeedKmh = 60;
+        rt_.input().set_axis("Vertical", 1);
+        rt_.input().set_axis("Horizontal", 0.6f);
+        rt_.run_for(3);  // under way before the clock starts
+    }
+    PhysicsSystem& physics() { return *rt_.physics(); }
+    float car_speed_kmh() const {
+        return rt_.find_object("Car")->get_component<CarController>()->speed_kmh();
+    }
+    Runtime& runtime() { return rt_; }
+
+private:
+    Runtime rt_;
+};
+
+void BM_PhysicsStepLevel(benchmark::State& state) {
+    Level level;
+    PhysicsSystem& physics = level.physics();
+    for (auto _ : state) physics.step(PhysicsSystem::kFixedStep);
+    // The car was driving all along, not parked asleep.
+    state.counters["car_kmh"] = level.car_speed_kmh();
+    state.SetLabel("ground + 200 static pieces + 1 car + 20 triggers, one 1/60 s step");
+}
+BENCHMARK(BM_PhysicsStepLevel)->Unit(benchmark::kMicrosecond);
+
+// The same world inside a whole frame of the runtime, for scale.
+void BM_FrameOfLevel(benchmark::State& state) {
+    Level level;
+    Runtime& rt = level.runtime();
+    for (auto _ : state) rt.frame(1.0 / 60.0);
+}
+BENCHMARK(BM_FrameOfLevel)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

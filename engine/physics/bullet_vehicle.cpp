@@ -1,0 +1,157 @@
+#include "engine/physics/bullet_vehicle.h"
+
+#include <cmath>
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include "engine/physics/car_controller.h"
+
+namespace qv {
+
+using namespace bullet;
+
+namespace {
+
+constexpr float kDegrees = 57.29577951308232f;
+constexpr float kKmhPerMetreSecond = 3.6f;
+constexpr float kFullTurn = 6.283185307179586f;
+// Indices of the wheels, in the order CarController::wheels() lists them.
+constexpr int kFrontLeft = 0, kFrontRight = 1, kRearLeft = 2, kRearRight = 3;
+
+}  // namespace
+
+void* BulletVehicle::Raycaster::castRay(const btVector3& from, const btVector3& to,
+                                        btVehicleRaycasterResult& result) {
+    struct Callback : btCollisionWorld::ClosestRayResultCallback {
+        Callback(const btVector3& a, const btVector3& b, const btCollisionObject& self)
+            : ClosestRayResultCallback(a, b), self_(self) {
+            m_collisionFilterGroup = kDynamic;
+            m_collisionFilterMask = kSolidMask;
+            // The default cast misses the top of a very large box, such as a level's ground.
+            m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        }
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (proxy->m_clientObject == &self_) return false;
+            return ClosestRayResultCallback::needsCollision(proxy);
+        }
+        const btCollisionObject& self_;
+    } callback(from, to, chassis_);
+    world_.rayTest(from, to, callback);
+    if (!callback.hasHit()) return nullptr;
+    auto* body = const_cast<btRigidBody*>(btRigidBody::upcast(callback.m_collisionObject));
+    if (!body || !body->hasContactResponse()) return nullptr;
+    result.m_hitPointInWorld = callback.m_hitPointWorld;
+    result.m_hitNormalInWorld = callback.m_hitNormalWorld.normalized();
+    result.m_distFraction = callback.m_closestHitFraction;
+    return body;
+}
+
+BulletVehicle::BulletVehicle(btDynamicsWorld& world, btRigidBody& chassis, CarController& car)
+    : world_(world), chassis_(chassis), car_(car.weak_from_this()), raycaster_(world, chassis) {
+    btRaycastVehicle::btVehicleTuning tuning;
+    vehicle_ = std::make_unique<btRaycastVehicle>(tuning, &chassis_, &raycaster_);
+    // x right, y up, z forward, as the engine's transforms.
+    vehicle_->setCoordinateSystem(0, 1, 2);
+    const btVector3 down(0, -1, 0), axle(-1, 0, 0);
+    const float half_track = car.trackWidth * 0.5f;
+    const float y = car.wheelConnectionHeight;
+    const btVector3 corners[4] = {{-half_track, y, car.frontAxle},
+                                  {half_track, y, car.frontAxle},
+                                  {-half_track, y, car.rearAxle},
+                                  {half_track, y, car.rearAxle}};
+    for (int i = 0; i < 4; ++i) {
+        const bool front = i == kFrontLeft || i == kFrontRight;
+        vehicle_->addWheel(corners[i], down, axle, car.suspensionRestLength, car.wheelRadius,
+                           tuning, front);
+    }
+    // Travel is bounded by the rest length: the wheel never sinks above its connection point.
+    for (int i = 0; i < 4; ++i)
+        vehicle_->getWheelInfo(i).m_maxSuspensionTravelCm = car.suspensionRestLength * 100.f;
+    apply_tuning();
+    // A car is always ready for input, so its body never falls asleep.
+    chassis_.setActivationState(DISABLE_DEACTIVATION);
+    vehicle_->resetSuspension();
+    for (int i = 0; i < 4; ++i) vehicle_->updateWheelTransform(i, false);
+}
+
+BulletVehicle::~BulletVehicle() = default;
+
+CarController* BulletVehicle::controller() const {
+    return static_cast<CarController*>(car_.lock().get());
+}
+
+void BulletVehicle::apply_tuning() {
+    CarController* car = controller();
+    if (!car) return;
+    for (int i = 0; i < vehicle_->getNumWheels(); ++i) {
+        btWheelInfo& w = vehicle_->getWheelInfo(i);
+        w.m_suspensionStiffness = car->suspensionStiffness;
+        w.m_wheelsDampingCompression = car->suspensionCompression;
+        w.m_wheelsDampingRelaxation = car->suspensionRelaxation;
+        w.m_maxSuspensionForce = car->maxSuspensionForce;
+        w.m_frictionSlip = car->frictionSlip;
+        w.m_rollInfluence = car->rollInfluence;
+    }
+}
+
+float BulletVehicle::forward_speed_kmh() const {
+    const btVector3 forward = chassis_.getWorldTransform().getBasis().getColumn(2);
+    return forward.dot(chassis_.getLinearVelocity()) * kKmhPerMetreSecond;
+}
+
+void BulletVehicle::before_step(double dt) {
+    CarController* car = controller();
+    if (!car) return;
+    apply_tuning();
+    const CarControls c = car->next_controls(forward_speed_kmh(), dt);
+
+    const float steer = c.steer_angle / kDegrees;
+    vehicle_->setSteeringValue(steer, kFrontLeft);
+    vehicle_->setSteeringValue(steer, kFrontRight);
+
+    const bool front = car->front_driven(), rear = car->rear_driven();
+    const float driven = static_cast<float>((front ? 2 : 0) + (rear ? 2 : 0));
+    // Bullet brakes by a largest impulse per step, so forces become impulses here.
+    const float step = static_cast<float>(dt);
+    for (int i = 0; i < 4; ++i) {
+        const bool is_front = i == kFrontLeft || i == kFrontRight;
+        const bool powered = is_front ? front : rear;
+        vehicle_->applyEngineForce(powered ? c.motor_force / driven : 0.f, i);
+        float brake = c.brake_force / 4.f + (is_front ? 0.f : c.handbrake_force / 2.f);
+        vehicle_->setBrake(brake * step, i);
+    }
+
+    const btVector3 v = chassis_.getLinearVelocity();
+    if (car->airDrag > 0 && !chassis_.isStaticOrKinematicObject())
+        chassis_.applyCentralForce(-v * v.length() * car->airDrag);
+
+    // A kinematic chassis has no mass for the suspension to carry: the car stands frozen.
+    if (!chassis_.isStaticOrKinematicObject()) vehicle_->updateVehicle(step);
+}
+
+void BulletVehicle::after_step() {
+    CarController* car = controller();
+    if (!car) return;
+    car->speed_kmh_ = forward_speed_kmh();
+    car->wheels_.resize(4);
+    const Quat body = to_quat(chassis_.getWorldTransform().getRotation());
+    for (int i = 0; i < 4; ++i) {
+        btWheelInfo& w = vehicle_->getWheelInfo(i);
+        // Read before the wheel's pose is refreshed, which clears it until the next ray.
+        const bool grounded = w.m_raycastInfo.m_isInContact;
+        vehicle_->updateWheelTransform(i, false);
+        // Bullet only ever adds to the roll angle; keep it small so it stays precise.
+        w.m_rotation = std::fmod(w.m_rotation, kFullTurn);
+        WheelState& s = car->wheels_[static_cast<std::size_t>(i)];
+        s.position = to_vec(w.m_worldTransform.getOrigin());
+        s.steer_angle = w.m_steering * kDegrees;
+        s.spin_angle = wrap_degrees(w.m_rotation * kDegrees);
+        s.rotation = glm::normalize(body * angle_axis(s.steer_angle, kUp) *
+                                    angle_axis(s.spin_angle, kRight));
+        s.grounded = grounded;
+        s.front = w.m_bIsFrontWheel;
+        s.left = i == kFrontLeft || i == kRearLeft;
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,167 @@
+#include "engine/physics/car_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/box_collider.h"
+#include "engine/physics/physics_system.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/scene/object.h"
+#include "engine/scene/runtime.h"
+
+namespace qv {
+
+namespace {
+
+// Below this speed a car counts as standing, so throttle against the old direction of travel
+// starts it the other way instead of braking.
+constexpr float kStandingKmh = 3;
+// The motor fades out over the last few km/h before the top speed, so the car settles there.
+constexpr float kTopSpeedFadeKmh = 12;
+// Reverse pulls with this share of the motor.
+constexpr float kReverseShare = 0.6f;
+constexpr float kKmhPerMetreSecond = 3.6f;
+constexpr float kG = 9.81f;
+constexpr float kDegrees = 57.29577951308232f;
+// The wheels straighten faster than they turn in, as a driver letting the wheel go.
+constexpr float kReturnSpeedFactor = 1.5f;
+
+// The body a car gets when its object has none: about a saloon's size, the bottom a little
+// above the wheel centres.
+const Vec3 kDefaultBodySize{1.8f, 1.0f, 4.3f};
+const Vec3 kDefaultBodyCenter{0, 0.45f, 0};
+
+float approach(float from, float to, float max_delta) {
+    if (from < to) return std::min(to, from + max_delta);
+    return std::max(to, from - max_delta);
+}
+
+float fade(float speed, float limit) {
+    return std::clamp((limit - speed) / kTopSpeedFadeKmh, 0.f, 1.f);
+}
+
+}  // namespace
+
+RigidBody* CarController::body() const {
+    return object().get_component<RigidBody>();
+}
+
+CarControls CarController::next_controls(float speed_kmh, double dt) {
+    const float step = static_cast<float>(dt);
+    CarControls out;
+    if (!driven()) {
+        steer_ = approach(steer_, 0, steerSpeed * kReturnSpeedFactor * step);
+        out.brake_force = coastBrakeForce;
+        out.steer_angle = steer_;
+        return out;
+    }
+
+    const Input& in = runtime().input();
+    const float throttle = std::clamp(in.axis("Vertical"), -1.f, 1.f);
+    const float steering = std::clamp(in.axis("Horizontal"), -1.f, 1.f);
+    const float brake = std::clamp(in.axis("Brake"), 0.f, 1.f);
+    const float handbrake = std::clamp(in.axis("Handbrake"), 0.f, 1.f);
+
+    out.brake_force = brake * maxBrakeForce;
+    out.handbrake_force = handbrake * handbrakeForce;
+    if (throttle > 0) {
+        if (speed_kmh < -kStandingKmh)
+            out.brake_force = std::max(out.brake_force, throttle * maxBrakeForce);
+        else
+            out.motor_force = throttle * maxMotorForce * fade(speed_kmh, topSpeedKmh);
+    } else if (throttle < 0) {
+        if (speed_kmh > kStandingKmh)
+            out.brake_force = std::max(out.brake_force, -throttle * maxBrakeForce);
+        else
+            out.motor_force =
+                throttle * maxMotorForce * kReverseShare * fade(-speed_kmh, reverseSpeedKmh);
+    }
+    // A pressed brake wins over the motor.
+    if (out.brake_force > 0 || out.handbrake_force > 0) out.motor_force = 0;
+    if (out.motor_force == 0 && out.brake_force == 0) out.brake_force = engineBraking;
+
+    // The angle whose turn pulls `corneringGrip` at this speed: full lock when slow, a few
+    // degrees at motorway speed.
+    const float v = std::fabs(speed_kmh) / kKmhPerMetreSecond;
+    const float wheelbase = frontAxle - rearAxle;
+    const float pull = corneringGrip * kG;
+    const float limit = std::min(maxSteerAngle, std::atan2(wheelbase * pull, v * v) * kDegrees);
+    const float wanted = steering * limit;
+    const bool returning = std::fabs(wanted) < std::fabs(steer_) || wanted * steer_ < 0;
+    steer_ = approach(steer_, wanted, steerSpeed * (returning ? kReturnSpeedFactor : 1.f) * step);
+    out.steer_angle = steer_;
+    return out;
+}
+
+void CarController::awake() {
+    Object& o = object();
+    // Filled in before they are attached: a collider's size is read when it joins the world.
+    if (!o.get_component<RigidBody>()) {
+        auto rb = std::make_shared<RigidBody>();
+        rb->mass = kDefaultMass;
+        o.attach(rb);
+    }
+    bool has_body_collider = false;
+    for (Collider* c : o.get_components<Collider>()) has_body_collider |= !c->isTrigger;
+    if (!has_body_collider) {
+        auto box = std::make_shared<BoxCollider>();
+        box->size = kDefaultBodySize;
+        box->center = kDefaultBodyCenter;
+        o.attach(box);
+    }
+    if (PhysicsSystem* p = runtime().physics()) p->add_car(*this);
+}
+
+void CarController::on_destroy() {
+    if (PhysicsSystem* p = runtime().physics()) p->remove_car(*this);
+}
+
+void CarController::bind(Binder<CarController>& b) {
+    b.field("maxMotorForce", &CarController::maxMotorForce)
+        .field("maxBrakeForce", &CarController::maxBrakeForce)
+        .field("handbrakeForce", &CarController::handbrakeForce)
+        .field("coastBrakeForce", &CarController::coastBrakeForce)
+        .field("engineBraking", &CarController::engineBraking)
+        .field("airDrag", &CarController::airDrag)
+        .field("maxSteerAngle", &CarController::maxSteerAngle)
+        .field("corneringGrip", &CarController::corneringGrip)
+        .field("steerSpeed", &CarController::steerSpeed)
+        .field("topSpeedKmh", &CarController::topSpeedKmh)
+        .field("reverseSpeedKmh", &CarController::reverseSpeedKmh)
+        .field("driveWheels", &CarController::driveWheels)
+        .field("wheelRadius", &CarController::wheelRadius)
+        .field("wheelWidth", &CarController::wheelWidth)
+        .field("trackWidth", &CarController::trackWidth)
+        .field("frontAxle", &CarController::frontAxle)
+        .field("rearAxle", &CarController::rearAxle)
+        .field("wheelConnectionHeight", &CarController::wheelConnectionHeight)
+        .field("suspensionRestLength", &CarController::suspensionRestLength)
+        .field("suspensionStiffness", &CarController::suspensionStiffness)
+        .field("suspensionCompression", &CarController::suspensionCompression)
+        .field("suspensionRelaxation", &CarController::suspensionRelaxation)
+        .field("maxSuspensionForce", &CarController::maxSuspensionForce)
+        .field("frictionSlip", &CarController::frictionSlip)
+        .field("rollInfluence", &CarController::rollInfluence)
+        .validate([](CarController& c) -> std::string {
+            if (c.driveWheels != "front" && c.driveWheels != "rear" && c.driveWheels != "all")
+                return "driveWheels: expected \"front\", \"rear\" or \"all\", got \"" +
+                       c.driveWheels + "\"";
+            if (!(c.wheelRadius > 0) || !(c.wheelWidth > 0))
+                return "wheelRadius, wheelWidth: must be above 0";
+            if (!(c.frontAxle > c.rearAxle)) return "frontAxle: must lie ahead of rearAxle";
+            if (!(c.suspensionRestLength > 0) || !(c.suspensionStiffness > 0))
+                return "suspensionRestLength, suspensionStiffness: must be above 0";
+            if (c.maxMotorForce < 0 || c.maxBrakeForce < 0 || c.handbrakeForce < 0 ||
+                c.coastBrakeForce < 0 || c.engineBraking < 0 || c.airDrag < 0)
+                return "forces: must be 0 or more";
+            if (!(c.maxSteerAngle >= 0) || !(c.corneringGrip > 0))
+                return "maxSteerAngle, corneringGrip: maxSteerAngle 0 or more, corneringGrip above "
+                       "0";
+            if (!(c.topSpeedKmh > 0) || !(c.reverseSpeedKmh > 0))
+                return "topSpeedKmh, reverseSpeedKmh: must be above 0";
+            return {};
+        });
+}
+QV_COMPONENT(CarController);
+
+}  // namespace qv

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/scene/component.h"
+#include "engine/scene/registry.h"
+
+namespace qv {
+
+class BulletVehicle;
+class RigidBody;
+
+// One wheel as the window draws it: where it is, how far it is turned and how far it has rolled.
+struct WheelState {
+    Vec3 position{0, 0, 0};     // the wheel's centre, world space
+    Quat rotation{1, 0, 0, 0};  // car rotation, then steering about up, then spin about the axle
+    float steer_angle = 0;      // degrees, positive to the right
+    float spin_angle = 0;       // degrees rolled forward, in [0, 360)
+    bool grounded = false;
+    bool front = false;
+    bool left = false;
+};
+
+// What the car does in one fixed step, in newtons and degrees.
+struct CarControls {
+    float motor_force = 0;      // total at the driven wheels, negative backwards
+    float brake_force = 0;      // total over the four wheels
+    float handbrake_force = 0;  // total over the rear wheels
+    float steer_angle = 0;      // degrees, positive to the right
+};
+
+// The player's car: a raycast vehicle on the rigid body of its own object, four wheels at the
+// corners given below. While switched on it reads the engine's input every fixed step: axis
+// "Vertical" is the throttle (-1..1, negative reverses; against the motion it brakes first),
+// "Horizontal" the steering (-1..1, positive right), "Brake" and "Handbrake" (0..1). While
+// switched off it ignores input, coasts with the wheels straightening and brakes to rest.
+//
+// The car's object carries its RigidBody (mass 1200 suits the defaults) and a BoxCollider for the
+// body; the controller adds both when they are missing. The object's origin is the car's centre
+// of mass: it sits low, at about the height of the wheel centres, which keeps the car on its
+// wheels in turns and lands it straight off a ramp.
+class CarController : public Component {
+public:
+    static constexpr float kDefaultMass = 1200;
+
+    float maxMotorForce = 7000;    // newtons at full throttle, split over the driven wheels
+    float maxBrakeForce = 14000;   // newtons at full brake, over the four wheels
+    float handbrakeForce = 9000;   // newtons at full handbrake, over the rear wheels
+    float coastBrakeForce = 3000;  // newtons while switched off: the car brakes to rest
+    float engineBraking = 1500;    // newtons with no pedal pressed, so a released car slows down
+    float airDrag = 0.45f;         // newtons per (m/s)^2
+    float maxSteerAngle = 32;      // degrees, at walking pace
+    // The sideways pull, in g, that full steering asks of the tyres at speed: the wheels turn
+    // only as far as that needs, so the car turns tightly when slow and stays calm when fast.
+    float corneringGrip = 1.2f;
+    float steerSpeed = 160;  // degrees per second the wheels turn toward the wanted angle
+    float topSpeedKmh = 170;
+    float reverseSpeedKmh = 35;
+    std::string driveWheels = "all";  // "front", "rear" or "all"
+
+    float wheelRadius = 0.36f;
+    float wheelWidth = 0.25f;
+    float trackWidth = 1.62f;             // between the left and right wheel centres
+    float frontAxle = 1.35f;              // z of the front wheels in the car's frame
+    float rearAxle = -1.35f;              // z of the rear wheels
+    float wheelConnectionHeight = 0.25f;  // y where a suspension meets the body
+    float suspensionRestLength = 0.32f;
+    float suspensionStiffness = 38;  // per kilogram of car
+    float suspensionCompression = 3.6f;
+    float suspensionRelaxation = 5.2f;
+    float maxSuspensionForce = 60000;  // newtons per wheel
+    float frictionSlip = 2.4f;         // tyre grip: how much of the load a tyre turns into push
+    float rollInfluence = 0.08f;       // how much tyre forces roll the body; low keeps it upright
+
+    // Forward speed along the car's nose, in km/h (negative backwards).
+    float speed_kmh() const { return speed_kmh_; }
+    // Whether the controller drives the car now (switched on and shown).
+    bool driven() const { return active_and_enabled(); }
+    // Front left, front right, rear left, rear right; empty while the car is not in the world.
+    const std::vector<WheelState>& wheels() const { return wheels_; }
+    RigidBody* body() const;
+    bool front_driven() const { return driveWheels != "rear"; }
+    bool rear_driven() const { return driveWheels != "front"; }
+
+    // The controls for one fixed step of `dt` seconds at forward speed `speed_kmh`: from the
+    // input while driven, else coasting to rest. Smooths the steering; called by the world.
+    CarControls next_controls(float speed_kmh, double dt);
+
+    void awake() override;
+    void on_destroy() override;
+
+    static void bind(Binder<CarController>& b);
+
+private:
+    friend class BulletVehicle;
+
+    float steer_ = 0;  // the wheels' current angle, degrees
+    float speed_kmh_ = 0;
+    std::vector<WheelState> wheels_;
+};
+
+}  // namespace qv

@@ -1,0 +1,52 @@
+#include "engine/physics/rigid_body.h"
+
+#include "engine/physics/physics_system.h"
+#include "engine/scene/object.h"
+#include "engine/scene/runtime.h"
+
+namespace qv {
+
+void RigidBody::set_velocity(const Vec3& v) {
+    velocity_ = v;
+    velocity_set_ = true;
+}
+
+void RigidBody::set_angular_velocity(const Vec3& w) {
+    angular_velocity_ = w;
+    angular_velocity_set_ = true;
+}
+
+void RigidBody::move_to(const Vec3& position, const Quat& rotation) {
+    // The world sees the transform change before its next step and moves the body with it.
+    transform().set_position(position);
+    transform().set_rotation(rotation);
+}
+
+void RigidBody::on_enable() {
+    // Shown again, the body starts at rest.
+    velocity_ = angular_velocity_ = pending_force_ = Vec3{0, 0, 0};
+    velocity_set_ = angular_velocity_set_ = false;
+    if (PhysicsSystem* p = runtime().physics()) p->add_body(*this);
+}
+
+void RigidBody::on_disable() {
+    if (PhysicsSystem* p = runtime().physics()) p->remove_body(*this);
+    in_world_ = false;
+    sleeping_ = false;
+}
+
+void RigidBody::bind(Binder<RigidBody>& b) {
+    b.field("mass", &RigidBody::mass)
+        .field("drag", &RigidBody::drag)
+        .field("angularDrag", &RigidBody::angularDrag)
+        .field("useGravity", &RigidBody::useGravity)
+        .field("isKinematic", &RigidBody::isKinematic)
+        .validate([](RigidBody& r) -> std::string {
+            if (!(r.mass > 0)) return "mass: must be above 0";
+            if (!(r.drag >= 0) || !(r.angularDrag >= 0)) return "drag: must be 0 or more";
+            return {};
+        });
+}
+QV_COMPONENT(RigidBody);
+
+}  // namespace qv
