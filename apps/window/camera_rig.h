@@ -1,0 +1,41 @@
+#pragma once
+
+#include <glm/mat4x4.hpp>
+
+#include "engine/core/math.h"
+
+namespace qv {
+class Object;
+class Runtime;
+}  // namespace qv
+
+namespace qv::window {
+
+// Where the world is seen from this frame.
+struct CameraView {
+    Vec3 position{0, 5, -10};
+    Quat rotation{1, 0, 0, 0};
+    float fov = 60;
+    float near_clip = 0.3f;
+    float far_clip = 1000;
+    Color background{0.53f, 0.75f, 0.92f, 1};
+    glm::mat4 view{1}, projection{1}, view_projection{1};
+
+    // Fills the matrices. The world is y up with +z forward seen from the camera, so the view
+    // mirrors z into the -z that OpenGL looks along.
+    void finish(float aspect);
+};
+
+// The camera of the scene (Camera::main()); when a scene has none, a chase camera behind the car
+// being driven, or a view of the origin.
+class CameraRig {
+public:
+    CameraView view(Runtime& rt, float aspect, float dt);
+
+private:
+    static Object* driven_car(Runtime& rt);
+    bool chasing_ = false;
+    Vec3 chase_position_{0, 0, 0};
+};
+
+}  // namespace qv::window

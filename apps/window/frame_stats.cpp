@@ -1,0 +1,30 @@
+#include "apps/window/frame_stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace qv::window {
+
+double FrameStats::percentile(double p) const {
+    if (samples_.empty()) return 0;
+    auto sorted = samples_;
+    std::sort(sorted.begin(), sorted.end());
+    p = std::clamp(p, 0.0, 100.0);
+    // The small slack keeps 90 of 100 samples at rank 90 whatever the rounding of p * n.
+    auto rank =
+        static_cast<std::size_t>(std::ceil(p * static_cast<double>(sorted.size()) / 100.0 - 1e-9));
+    rank = std::clamp<std::size_t>(rank, 1, sorted.size());
+    return sorted[rank - 1];
+}
+
+std::string FrameStats::summary() const {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "frames %zu  median %.2f ms  p90 %.2f ms  p99 %.2f ms  max %.2f ms", count(),
+                  percentile(50) * 1e3, percentile(90) * 1e3, percentile(99) * 1e3,
+                  percentile(100) * 1e3);
+    return line;
+}
+
+}  // namespace qv::window

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace qv::window {
+
+struct MeshVertex {
+    Vec3 position;
+    Vec3 normal;
+};
+
+// The shapes a MeshRenderer names, built in code. Sizes follow the usual engine primitives, so
+// scene files scale them the way an artist expects:
+//   "box"      a 1 x 1 x 1 cube about the origin
+//   "cylinder" diameter 1, height 2, along y
+//   "sphere"   diameter 1
+//   "plane"    10 x 10 in x and z at y = 0, facing up
+//   "wheel"    a tyre of diameter 1 and width 0.4 turning about x, with spokes so turning shows
+//   "ramp"     a wedge inside the unit cube, rising from the back (z = -0.5) to the front
+//   "coin"     a disc of diameter 1 and thickness 0.1, faces along z
+//   "arrow"    a flat arrow 1 long pointing along +z, 0.6 wide, 0.1 thick
+//   "quad"     1 x 1 in x and y, facing z (the window's own: sprites)
+// Unknown names are drawn as the box, which the renderer reports once.
+class MeshBuilder {
+public:
+    static const std::vector<std::string>& names();
+    static bool known(const std::string& name);
+    // Triangles, three vertices each.
+    static std::vector<MeshVertex> build(const std::string& name);
+};
+
+}  // namespace qv::window

@@ -1,0 +1,90 @@
+#include "apps/window/quad_batch.h"
+
+#include <cstddef>
+
+namespace qv::window {
+
+QuadBatch::QuadBatch() : program_("ui", ShaderSources::ui_vertex, ShaderSources::ui_fragment) {
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, r)));
+    glBindVertexArray(0);
+
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+QuadBatch::~QuadBatch() {
+    glDeleteTextures(1, &white_);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteVertexArrays(1, &vao_);
+}
+
+void QuadBatch::begin(Vec2 window) {
+    window_ = window;
+    vertices_.clear();
+    texture_ = white_;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void QuadBatch::rect(const UiRect& r, const Color& c) {
+    image(r, white_, c, {0, 0}, {1, 1});
+}
+
+void QuadBatch::image(const UiRect& r, GLuint texture, const Color& c, Vec2 uv0, Vec2 uv1) {
+    if (c.a <= 0.001f || r.max.x <= r.min.x || r.max.y <= r.min.y) return;
+    if (texture != texture_) {
+        flush();
+        texture_ = texture;
+    }
+    const Vertex tl{r.min.x, r.max.y, uv0.x, uv0.y, c.r, c.g, c.b, c.a};
+    const Vertex tr{r.max.x, r.max.y, uv1.x, uv0.y, c.r, c.g, c.b, c.a};
+    const Vertex br{r.max.x, r.min.y, uv1.x, uv1.y, c.r, c.g, c.b, c.a};
+    const Vertex bl{r.min.x, r.min.y, uv0.x, uv1.y, c.r, c.g, c.b, c.a};
+    vertices_.insert(vertices_.end(), {tl, bl, br, tl, br, tr});
+}
+
+void QuadBatch::outline(const UiRect& r, float w, const Color& c) {
+    rect({r.min, {r.max.x, r.min.y + w}}, c);
+    rect({{r.min.x, r.max.y - w}, r.max}, c);
+    rect({{r.min.x, r.min.y + w}, {r.min.x + w, r.max.y - w}}, c);
+    rect({{r.max.x - w, r.min.y + w}, {r.max.x, r.max.y - w}}, c);
+}
+
+void QuadBatch::end() {
+    flush();
+}
+
+void QuadBatch::flush() {
+    if (vertices_.empty()) return;
+    program_.use();
+    glUniform2f(program_.uniform("u_screen"), window_.x, window_.y);
+    glUniform1i(program_.uniform("u_tex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
+                 vertices_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    glBindVertexArray(0);
+    vertices_.clear();
+}
+
+}  // namespace qv::window

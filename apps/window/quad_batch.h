@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+#include "apps/window/gl.h"
+#include "apps/window/shaders.h"
+#include "apps/window/ui_layout.h"
+#include "engine/core/math.h"
+
+namespace qv::window {
+
+// Flat and textured rectangles in window pixels (y up), drawn in the order they are given: the
+// interface and the service overlays. Consecutive quads of one texture go in one draw call.
+class QuadBatch {
+public:
+    QuadBatch();
+    ~QuadBatch();
+    QuadBatch(const QuadBatch&) = delete;
+    QuadBatch& operator=(const QuadBatch&) = delete;
+
+    void begin(Vec2 window);
+    void rect(const UiRect& r, const Color& c);
+    // `uv0` is the texture coordinate at the rectangle's top left, `uv1` at its bottom right.
+    void image(const UiRect& r, GLuint texture, const Color& c, Vec2 uv0 = {0, 0},
+               Vec2 uv1 = {1, 1});
+    void outline(const UiRect& r, float width, const Color& c);
+    void end();
+
+private:
+    struct Vertex {
+        float x, y, u, v, r, g, b, a;
+    };
+    void flush();
+
+    ShaderProgram program_;
+    GLuint vao_ = 0, vbo_ = 0, white_ = 0;
+    GLuint texture_ = 0;
+    Vec2 window_{1, 1};
+    std::vector<Vertex> vertices_;
+};
+
+}  // namespace qv::window

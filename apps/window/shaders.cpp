@@ -1,0 +1,237 @@
+#include "apps/window/shaders.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace qv::window {
+
+std::string ShaderSources::header(bool es) {
+    return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+              : "#version 330 core\n";
+}
+
+// Meshes: a sun, hemisphere ambient, up to eight point and spot lights (police lights,
+// headlights), emission, a procedural pattern for textured materials (liveries) and fog.
+const char* const ShaderSources::lit_vertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+uniform mat3 u_normal_mat;
+out vec3 v_world;
+out vec3 v_normal;
+out vec3 v_local;
+void main() {
+    vec4 world = u_model * vec4(a_pos, 1.0);
+    v_world = world.xyz;
+    v_normal = normalize(u_normal_mat * a_normal);
+    v_local = a_pos;
+    gl_Position = u_view_proj * world;
+}
+)";
+
+const char* const ShaderSources::lit_fragment = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec3 v_local;
+out vec4 frag;
+uniform vec4 u_color;
+uniform vec4 u_pattern_color;
+uniform int u_pattern;
+uniform float u_emission;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_sky_ambient;
+uniform vec3 u_ground_ambient;
+uniform vec3 u_camera_pos;
+uniform vec3 u_fog_color;
+uniform float u_fog_density;
+uniform int u_light_count;
+uniform vec3 u_light_pos[8];
+uniform vec3 u_light_color[8];
+uniform float u_light_range[8];
+uniform vec3 u_light_dir[8];
+uniform float u_light_cos[8];
+
+float pattern_mask(int kind, vec3 q) {
+    // Off the faces' own planes (a unit box's faces lie on whole quarters), so the pattern does
+    // not flicker between cells along them.
+    vec3 p = q + vec3(0.0131, 0.0173, 0.0119);
+    if (kind == 1) return step(0.5, fract(p.z * 3.0 + p.y * 1.5));
+    if (kind == 2) return mod(floor(p.x * 4.0) + floor(p.y * 4.0) + floor(p.z * 4.0), 2.0);
+    if (kind == 3) return step(0.15, abs(p.y)) * step(abs(p.y), 0.35);
+    if (kind == 4) return step(length(p.xz * vec2(2.0, 1.2)), 0.45);
+    return 0.0;
+}
+
+void main() {
+    vec3 n = normalize(v_normal);
+    // Both sides of a face are lit, whichever way the content turned it.
+    if (dot(n, u_camera_pos - v_world) < 0.0) n = -n;
+    vec3 base = u_color.rgb;
+    if (u_pattern > 0) base = mix(base, u_pattern_color.rgb, pattern_mask(u_pattern, v_local));
+    vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
+    vec3 light = ambient + u_sun_color * max(dot(n, -u_sun_dir), 0.0);
+    for (int i = 0; i < 8; ++i) {
+        if (i >= u_light_count) break;
+        vec3 to_light = u_light_pos[i] - v_world;
+        float d = length(to_light);
+        vec3 l = to_light / max(d, 1e-4);
+        float fall = clamp(1.0 - d / u_light_range[i], 0.0, 1.0);
+        float cone = 1.0;
+        if (u_light_cos[i] > -1.5)
+            cone = smoothstep(u_light_cos[i], mix(u_light_cos[i], 1.0, 0.3), dot(-l, u_light_dir[i]));
+        light += u_light_color[i] * fall * fall * cone * max(dot(n, l), 0.0);
+    }
+    vec3 c = base * light + u_color.rgb * u_emission;
+    float dist = length(v_world - u_camera_pos);
+    float fog = 1.0 - exp(-pow(dist * u_fog_density, 2.0));
+    c = mix(c, u_fog_color, clamp(fog, 0.0, 1.0));
+    frag = vec4(c, u_color.a);
+}
+)";
+
+// Particles, glows, light pictures and trails: world-space quads with a colour and a shape.
+const char* const ShaderSources::effect_vertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in float a_shape;
+uniform mat4 u_view_proj;
+out vec2 v_uv;
+out vec4 v_color;
+out float v_shape;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    v_shape = a_shape;
+    gl_Position = u_view_proj * vec4(a_pos, 1.0);
+}
+)";
+
+const char* const ShaderSources::effect_fragment = R"(
+in vec2 v_uv;
+in vec4 v_color;
+in float v_shape;
+out vec4 frag;
+void main() {
+    float r = length(v_uv * 2.0 - 1.0);
+    float a = 1.0;
+    if (v_shape > 1.5) a = 1.0 - smoothstep(0.8, 1.0, r);          // disc
+    else if (v_shape > 0.5) a = pow(clamp(1.0 - r, 0.0, 1.0), 2.0); // soft glow
+    if (a <= 0.001) discard;
+    frag = vec4(v_color.rgb, v_color.a * a);
+}
+)";
+
+const char* const ShaderSources::ui_vertex = R"(
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = vec4(a_pos / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const ShaderSources::ui_fragment = R"(
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 frag;
+uniform sampler2D u_tex;
+void main() {
+    frag = v_color * texture(u_tex, v_uv);
+}
+)";
+
+// The sky: a gradient over the view direction, from the horizon's haze up to the camera's
+// background colour, drawn behind everything with one triangle.
+const char* const ShaderSources::sky_vertex = R"(
+out vec2 v_ndc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    v_ndc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const ShaderSources::sky_fragment = R"(
+in vec2 v_ndc;
+out vec4 frag;
+uniform mat4 u_inv_view_proj;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+void main() {
+    vec4 far_point = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
+    vec4 near_point = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
+    vec3 dir = normalize(far_point.xyz / far_point.w - near_point.xyz / near_point.w);
+    vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_top, pow(dir.y, 0.6))
+                          : mix(u_horizon, u_ground, clamp(-dir.y * 4.0, 0.0, 1.0));
+    frag = vec4(c, 1.0);
+}
+)";
+
+namespace {
+
+GLuint compile(std::string_view name, GLenum kind, const char* body) {
+    const std::string src = ShaderSources::header(false) + body;
+    const char* text = src.c_str();
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(static_cast<std::size_t>(len) + 1);
+        glGetShaderInfoLog(s, len, nullptr, log.data());
+        glDeleteShader(s);
+        throw std::runtime_error("shader " + std::string(name) + ": " + log.data());
+    }
+    return s;
+}
+
+}  // namespace
+
+ShaderProgram::ShaderProgram(std::string_view name, const char* vertex, const char* fragment) {
+    GLuint vs = compile(name, GL_VERTEX_SHADER, vertex);
+    GLuint fs = compile(name, GL_FRAGMENT_SHADER, fragment);
+    id_ = glCreateProgram();
+    glAttachShader(id_, vs);
+    glAttachShader(id_, fs);
+    glLinkProgram(id_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(id_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetProgramiv(id_, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(static_cast<std::size_t>(len) + 1);
+        glGetProgramInfoLog(id_, len, nullptr, log.data());
+        glDeleteProgram(id_);
+        id_ = 0;
+        throw std::runtime_error("program " + std::string(name) + ": " + log.data());
+    }
+}
+
+ShaderProgram::~ShaderProgram() {
+    if (id_) glDeleteProgram(id_);
+}
+
+ShaderProgram& ShaderProgram::operator=(ShaderProgram&& o) noexcept {
+    if (this != &o) {
+        if (id_) glDeleteProgram(id_);
+        id_ = o.id_;
+        o.id_ = 0;
+    }
+    return *this;
+}
+
+}  // namespace qv::window

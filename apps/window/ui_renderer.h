@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/window/quad_batch.h"
+#include "apps/window/text_cache.h"
+#include "apps/window/ui_layout.h"
+
+namespace qv {
+class Button;
+class Component;
+class Object;
+class Runtime;
+}  // namespace qv
+
+namespace qv::window {
+
+// Draws the interface (Images, Texts, Buttons with their pressed and disabled looks) over the
+// world, and answers which button a tap lands on. Like a phone's event system, a tap goes to
+// the topmost drawn graphic under it and from there to the nearest Button on it or its parents;
+// a graphic with no button above it (a panel) swallows the tap, so buttons behind an open panel
+// cannot be pressed through it. Fully transparent images without a button let taps through.
+class UiRenderer {
+public:
+    struct DrawnText {
+        std::string text;
+        UiRect rect;
+    };
+
+    UiRenderer(QuadBatch& batch, TextCache& texts) : batch_(batch), texts_(texts) {}
+
+    void draw(Runtime& rt, Vec2 window);
+    // The button under `p` (window pixels, y up) by the rule above, from the last frame's layout.
+    Button* button_at(Vec2 p) const { return button_at(elements_, p); }
+    static Button* button_at(const std::vector<UiElement>& elements, Vec2 p);
+    // The button held down, drawn in its pressed look.
+    void set_pressed(Button* b);
+    float canvas_scale() const { return scale_; }
+    const std::vector<DrawnText>& drawn_texts() const { return drawn_texts_; }
+
+private:
+    void draw_element(const UiElement& e);
+
+    QuadBatch& batch_;
+    TextCache& texts_;
+    UiLayout layout_;
+    std::vector<UiElement> elements_;
+    std::vector<DrawnText> drawn_texts_;
+    std::weak_ptr<Component> pressed_;
+    float scale_ = 1;
+};
+
+}  // namespace qv::window

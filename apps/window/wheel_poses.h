@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "engine/core/math.h"
+
+namespace qv {
+class Object;
+class Runtime;
+}  // namespace qv
+
+namespace qv::window {
+
+// How the wheels of cars look this frame. A wheel is an object drawn with the "wheel" mesh; its
+// car is the nearest parent with a CarController (or its parent). A car in the physics world
+// reports its wheels' steering and roll, and the wheel takes those of the nearest one; any other
+// car's wheels roll by the distance it moved and, while it is driven, the front pair steers
+// with the "Horizontal" axis.
+class WheelPoses {
+public:
+    static constexpr float kMaxSteerDegrees = 30;
+
+    void update(Runtime& rt, float dt);
+    // The extra rotation of a wheel object, applied inside its own transform; identity for
+    // anything that is not a known wheel.
+    Quat pose(const Object& wheel) const;
+
+private:
+    struct Wheel {
+        std::weak_ptr<Object> object;
+        Vec3 last_car_position{0, 0, 0};
+        bool primed = false;
+        float spin_degrees = 0;
+        float steer_degrees = 0;
+        std::uint64_t seen = 0;
+    };
+    std::map<const Object*, Wheel> wheels_;
+    std::uint64_t frame_ = 0;
+};
+
+}  // namespace qv::window

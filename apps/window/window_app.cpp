@@ -1,0 +1,446 @@
+#include "apps/window/window_app.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+#include "apps/common/game_app.h"
+#include "apps/window/audio_mixer.h"
+#include "apps/window/camera_rig.h"
+#include "apps/window/frame_stats.h"
+#include "apps/window/gl.h"
+#include "apps/window/pointer_input.h"
+#include "apps/window/quad_batch.h"
+#include "apps/window/scene_renderer.h"
+#include "apps/window/screenshot.h"
+#include "apps/window/service_overlays.h"
+#include "apps/window/text_cache.h"
+#include "apps/window/ui_renderer.h"
+#include "apps/window/wheel_poses.h"
+#include "apps/window/window_script.h"
+#include "engine/scene/object.h"
+#include "engine/scene/runtime.h"
+#include "engine/ui/ui.h"
+
+namespace qv::window {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_between(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The back key: in a level the pause button, in the menu the back button.
+const char* const kBackButtons[] = {"PauseButton", "BackButton"};
+
+Button* shown_button_named(Runtime& rt, const std::string& name) {
+    Button* found = nullptr;
+    for (Object* root : rt.roots())
+        root->walk([&](Object& o) {
+            if (found || o.name != name || !o.active_in_hierarchy()) return;
+            if (auto* b = o.get_component<Button>(); b && b->enabled() && b->interactable)
+                found = b;
+        });
+    return found;
+}
+
+float setting(const nlohmann::json& s, std::initializer_list<const char*> path, float fallback) {
+    const nlohmann::json* j = &s;
+    for (const char* k : path) {
+        if (!j->is_object() || !j->contains(k)) return fallback;
+        j = &(*j)[k];
+    }
+    return j->is_number() ? j->get<float>() : fallback;
+}
+
+}  // namespace
+
+// Everything that lives while the window is open, in the order it must be torn down: the
+// drawing before the GL context, the game before the mixer it plays through.
+struct WindowApp::Session final : ScriptHost {
+    WindowOptions& options;
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    std::unique_ptr<app::GameApp> game;
+    std::unique_ptr<AudioMixer> mixer;
+    std::unique_ptr<QuadBatch> batch;
+    std::unique_ptr<TextCache> texts;
+    std::unique_ptr<SceneRenderer> scene;
+    std::unique_ptr<UiRenderer> ui;
+    std::unique_ptr<ServiceOverlays> overlays;
+    std::optional<WindowScript> script;
+    CameraRig camera;
+    WheelPoses wheels;
+    PointerInput pointer;
+    FrameStats stats;
+    FrameStats cpu_stats;  // the game's frame and the drawing calls, before the driver draws
+    Button* press_target = nullptr;
+    std::weak_ptr<Component> press_ref;
+    bool offscreen = false;
+    bool minimised = false;
+    bool fullscreen = false;
+    bool running = true;
+    int failures = 0;
+
+    explicit Session(WindowOptions& o) : options(o) {}
+
+    ~Session() {
+        overlays.reset();
+        ui.reset();
+        scene.reset();
+        texts.reset();
+        batch.reset();
+        if (game) {
+            // Closing the window: the game's hooks run and the pending preference write lands
+            // while the mixer the sources stop through is still there.
+            game->runtime().shutdown();
+            game->runtime().set_audio(nullptr);
+            game.reset();
+        }
+        mixer.reset();
+        if (gl) SDL_GL_DeleteContext(gl);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    Runtime& rt() { return game->runtime(); }
+
+    Vec2 pixel_size() const {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+
+    Vec2 event_size() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+
+    // --- ScriptHost --------------------------------------------------------------------------
+    bool tap(const std::string& name, std::string& err) override {
+        bool ambiguous = false;
+        Object* o = rt().find_object(name, &ambiguous);
+        if (!o) {
+            err = ambiguous ? "tap: several objects are named '" + name + "'"
+                            : "tap: no object '" + name + "'";
+            return false;
+        }
+        auto* b = o->get_component<Button>();
+        if (!b) {
+            err = "tap: '" + name + "' has no Button";
+            return false;
+        }
+        if (!b->click()) {
+            err = "tap: '" + name + "' is hidden or not interactable";
+            return false;
+        }
+        return true;
+    }
+    void set_axis(const std::string& axis, float value) override {
+        rt().input().set_axis(axis, value);
+    }
+    bool set_service(const std::string& name, const std::string& value, std::string& err) override {
+        return game->services().set(name, value, err);
+    }
+    void back() override { press_back(); }
+    void click(float x, float y) override {
+        const Vec2 p{x, pixel_size().y - y};
+        on_press(p);
+        on_release(p);
+    }
+    void note(const std::string& line) override { std::cerr << "quorvane: " << line << "\n"; }
+
+    // --- input ---------------------------------------------------------------------------------
+    void press_back() {
+        if (overlays->back(game->services())) return;
+        for (const char* name : kBackButtons)
+            if (Button* b = shown_button_named(rt(), name)) {
+                b->click();
+                return;
+            }
+    }
+
+    void on_press(Vec2 p) {
+        press_target = nullptr;
+        press_ref.reset();
+        if (overlays->modal_up(game->services())) return;
+        if (Button* b = ui->button_at(p)) {
+            press_target = b;
+            press_ref = b->weak_from_this();
+        }
+        ui->set_pressed(press_target);
+    }
+
+    void on_release(Vec2 p) {
+        ui->set_pressed(nullptr);
+        Button* pressed = press_ref.expired() ? nullptr : press_target;
+        press_target = nullptr;
+        press_ref.reset();
+        if (overlays->tap(game->services(), p)) return;
+        // A tap clicks the button it began on, if it also ends there.
+        if (pressed && ui->button_at(p) == pressed) pressed->click();
+    }
+
+    void toggle_fullscreen() {
+        fullscreen = !fullscreen;
+        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT:
+                rt().quit();
+                running = false;
+                return;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        rt().set_focus(true);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        rt().set_focus(false);
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        if (!minimised) rt().set_paused(true);
+                        minimised = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        if (minimised) rt().set_paused(false);
+                        minimised = false;
+                        break;
+                    default:
+                        break;
+                }
+                return;
+            case SDL_APP_WILLENTERBACKGROUND:
+                if (!minimised) rt().set_paused(true);
+                minimised = true;
+                return;
+            case SDL_APP_DIDENTERFOREGROUND:
+                if (minimised) rt().set_paused(false);
+                minimised = false;
+                return;
+            case SDL_KEYDOWN:
+                if (!e.key.repeat && e.key.keysym.sym == SDLK_F11) toggle_fullscreen();
+                if (!e.key.repeat &&
+                    (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+                    press_back();
+                break;
+            default:
+                break;
+        }
+        pointer.handle(e, rt().input());
+    }
+
+    // --- set-up --------------------------------------------------------------------------------
+    bool open_window() {
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            // No display: draw into an offscreen surface (EGL), which still takes screenshots.
+            std::cerr << "quorvane: no display (" << SDL_GetError() << "); drawing offscreen\n";
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+                std::cerr << "quorvane: cannot start SDL video: " << SDL_GetError() << "\n";
+                return false;
+            }
+        }
+        if (const char* d = SDL_GetCurrentVideoDriver()) offscreen = std::string(d) == "offscreen";
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        fullscreen = options.fullscreen;
+        window = SDL_CreateWindow("Quorvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.width, options.height, flags);
+        if (!window) {
+            std::cerr << "quorvane: cannot open a window: " << SDL_GetError() << "\n";
+            return false;
+        }
+        gl = SDL_GL_CreateContext(window);
+        if (!gl) {
+            std::cerr << "quorvane: no OpenGL 3.3 context: " << SDL_GetError() << "\n";
+            return false;
+        }
+        // A frame report measures the drawing, not the display's refresh.
+        if (options.frame_report || options.fixed_dt > 0 || SDL_GL_SetSwapInterval(-1) != 0)
+            SDL_GL_SetSwapInterval(options.frame_report || options.fixed_dt > 0 ? 0 : 1);
+        return true;
+    }
+
+    bool start_game() {
+        app::AppOptions ao;
+        ao.content_dir = options.content_dir;
+        ao.data_dir = options.data_dir;
+        ao.settings_file = options.settings_file;
+        if (options.seed) ao.seed = *options.seed;
+        ao.deterministic_loads = false;
+        try {
+            game = std::make_unique<app::GameApp>(ao);
+        } catch (const std::exception& e) {
+            std::cerr << "quorvane: " << e.what() << "\n";
+            return false;
+        }
+        Runtime& r = rt();
+        std::string err;
+        // In a window the player closes full-screen ads; they do not close themselves.
+        game->services().set("ads.full_screen.auto_close", "false", err);
+        mixer = std::make_unique<AudioMixer>();
+        r.set_audio(mixer.get());
+        std::cerr << "quorvane: sound: " << mixer->device() << "\n";
+        // The game's log and its clicks go to the console; the full trace is the simulator's.
+        r.log().add_sink([](LogLevel level, std::string_view line) {
+            std::cerr << (level == LogLevel::Error ? "quorvane: error: " : "quorvane: ") << line
+                      << "\n";
+        });
+        r.trace_sink = [](const nlohmann::json& event) {
+            if (event.value("kind", "") == "click")
+                std::cerr << "quorvane: clicked " << event.value("button", "?") << "\n";
+        };
+        mixer->prepare(r.assets());
+        r.url_handler = [this](const std::string& url) {
+            std::cerr << "quorvane: open " << url << "\n";
+            if (!offscreen) SDL_OpenURL(url.c_str());
+        };
+        const nlohmann::json& s = r.settings();
+        batch = std::make_unique<QuadBatch>();
+        texts = std::make_unique<TextCache>();
+        if (!texts->ready()) std::cerr << "quorvane: no DejaVu font found; texts are not drawn\n";
+        scene = std::make_unique<SceneRenderer>();
+        ui = std::make_unique<UiRenderer>(*batch, *texts);
+        overlays = std::make_unique<ServiceOverlays>(
+            *batch, *texts, setting(s, {"ads", "screen", "width_dp"}, 732),
+            setting(s, {"ads", "full_screen", "duration_seconds"}, 5));
+        pointer.on_press = [this](Vec2 p) { on_press(p); };
+        pointer.on_release = [this](Vec2 p) { on_release(p); };
+        try {
+            game->start();
+        } catch (const std::exception& e) {
+            std::cerr << "quorvane: " << e.what() << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    // --- the frame -----------------------------------------------------------------------------
+    void draw(float dt) {
+        const Vec2 px = pixel_size();
+        wheels.update(rt(), dt);
+        const CameraView view = camera.view(rt(), px.x / std::max(1.f, px.y), dt);
+        scene->draw(rt(), view, px, &wheels);
+        ui->draw(rt(), px);
+        overlays->draw(game->services(), px, ui->canvas_scale(), rt().clock().unscaled_time());
+        texts->end_frame();
+    }
+
+    void take_due_screenshots(std::vector<ScreenshotRequest>& pending) {
+        const double now = rt().clock().unscaled_time();
+        const Vec2 px = pixel_size();
+        for (auto it = pending.begin(); it != pending.end();) {
+            if (now + 1e-9 < it->at_seconds) {
+                ++it;
+                continue;
+            }
+            std::string err;
+            if (Screenshot::save(it->file, static_cast<int>(px.x), static_cast<int>(px.y), err)) {
+                std::cout << "quorvane: screenshot " << it->file.string() << " at "
+                          << rt().clock().unscaled_time() << " s\n";
+            } else {
+                std::cerr << "quorvane: screenshot failed: " << err << "\n";
+                ++failures;
+            }
+            it = pending.erase(it);
+        }
+    }
+};
+
+WindowApp::WindowApp(WindowOptions options, Clock::time_point started)
+    : options_(std::move(options)), started_(started) {}
+
+int WindowApp::run() {
+    Session s(options_);
+    if (!options_.script.empty()) {
+        std::string err;
+        s.script = WindowScript::load(options_.script, err);
+        if (!s.script) {
+            std::cerr << "quorvane: " << err << "\n";
+            return 2;
+        }
+        for (const auto& line : s.script->skipped()) std::cerr << "quorvane: " << line << "\n";
+    }
+    if (!s.open_window() || !s.start_game()) return 1;
+
+    auto pending = options_.screenshots;
+    std::sort(pending.begin(), pending.end(),
+              [](auto& a, auto& b) { return a.at_seconds < b.at_seconds; });
+    double first_frame = -1;
+    bool after_shot = false;
+    auto last = Clock::now();
+    while (s.running) {
+        const auto frame_start = Clock::now();
+        s.pointer.set_window(s.event_size(), s.pixel_size());
+        s.pointer.begin_frame(s.rt().input());
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) s.handle(e);
+        if (!s.running) break;
+        if (s.minimised) {
+            // Minimised: no frames until the window comes back, and no leap in time after.
+            SDL_WaitEventTimeout(nullptr, 100);
+            last = Clock::now();
+            continue;
+        }
+        const double measured = seconds_between(last, frame_start);
+        last = frame_start;
+        const double dt =
+            options_.fixed_dt > 0 ? options_.fixed_dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
+        if (s.script) s.script->step(s.rt().clock().unscaled_time(), s);
+        s.pointer.update_keys(s.rt().input());
+        s.rt().frame(dt);
+        s.pointer.end_frame();
+        if (s.rt().quit_requested()) s.running = false;
+        s.draw(static_cast<float>(dt));
+        const double submitted = seconds_between(frame_start, Clock::now());
+        const std::size_t shots_before = pending.size();
+        s.take_due_screenshots(pending);
+        SDL_GL_SwapWindow(s.window);
+        // Drivers queue the drawing and swap without waiting for it; the report measures it done.
+        if (options_.frame_report) glFinish();
+        if (first_frame < 0) first_frame = seconds_between(started_, Clock::now());
+        // Frames that waited on a screenshot would only measure the picture's writing.
+        else if (!after_shot) {
+            s.stats.add(measured);
+            s.cpu_stats.add(submitted);
+        }
+        after_shot = shots_before != pending.size();
+        if (options_.quit_after > 0 &&
+            s.rt().clock().unscaled_time() + 1e-9 >= options_.quit_after) {
+            s.rt().quit();
+            s.running = false;
+        }
+    }
+    for (const auto& p : pending) {
+        std::cerr << "quorvane: the run ended before the screenshot " << p.file.string() << "\n";
+        ++s.failures;
+    }
+    if (options_.frame_report) {
+        const Vec2 px = s.pixel_size();
+        std::printf("quorvane: %dx%d, first frame %.0f ms after start, %zu triangles\n",
+                    static_cast<int>(px.x), static_cast<int>(px.y), first_frame * 1e3,
+                    s.scene->triangles());
+        std::printf("quorvane: %s\n", s.stats.summary().c_str());
+        std::printf("quorvane: of which the game and the draw calls: %s\n",
+                    s.cpu_stats.summary().c_str());
+    }
+    return s.failures ? 1 : 0;
+}
+
+}  // namespace qv::window

@@ -1,0 +1,82 @@
+#include "apps/window/window_options.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::window {
+namespace {
+
+TEST(WindowOptions, TakesTheSimulatorsOptionsAndTheWindowsOwn) {
+    std::string err;
+    auto o = WindowOptionsParser::parse({"--content",
+                                         "c",
+                                         "--data-dir",
+                                         "d",
+                                         "--settings",
+                                         "s.json",
+                                         "--seed",
+                                         "42",
+                                         "--script",
+                                         "play.qvs",
+                                         "--screenshot",
+                                         "out/a.png@1.5",
+                                         "--screenshot",
+                                         "b@c.png@0",
+                                         "--frame-report",
+                                         "--size",
+                                         "800x600",
+                                         "--fixed-dt",
+                                         "0.02",
+                                         "--quit-after",
+                                         "3"},
+                                        err);
+    ASSERT_TRUE(o) << err;
+    EXPECT_EQ(o->content_dir, "c");
+    EXPECT_EQ(o->data_dir, "d");
+    EXPECT_EQ(o->settings_file, "s.json");
+    EXPECT_EQ(o->seed, 42u);
+    EXPECT_EQ(o->script, "play.qvs");
+    ASSERT_EQ(o->screenshots.size(), 2u);
+    EXPECT_EQ(o->screenshots[0].file, "out/a.png");
+    EXPECT_DOUBLE_EQ(o->screenshots[0].at_seconds, 1.5);
+    EXPECT_EQ(o->screenshots[1].file, "b@c.png");  // the last @ separates the time
+    EXPECT_TRUE(o->frame_report);
+    EXPECT_EQ(o->width, 800);
+    EXPECT_EQ(o->height, 600);
+    EXPECT_DOUBLE_EQ(o->fixed_dt, 0.02);
+    EXPECT_DOUBLE_EQ(o->quit_after, 3);
+
+    auto d = WindowOptionsParser::parse({}, err);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->width, 1280);
+    EXPECT_EQ(d->height, 720);
+    EXPECT_FALSE(d->seed);
+}
+
+TEST(WindowOptions, RefusesBadInputSayingWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--content"}, "--content needs a value"},
+        {{"--seed", "-3"}, "--seed wants a whole number"},
+        {{"--seed", "12abc"}, "--seed wants a whole number"},
+        {{"--screenshot", "a.png"}, "FILE@SECONDS"},
+        {{"--screenshot", "@2"}, "FILE@SECONDS"},
+        {{"--screenshot", "a.png@-1"}, "FILE@SECONDS"},
+        {{"--screenshot", "a.png@soon"}, "FILE@SECONDS"},
+        {{"--size", "10x10"}, "--size wants"},
+        {{"--size", "1280"}, "--size wants"},
+        {{"--fixed-dt", "0"}, "--fixed-dt wants"},
+        {{"--quit-after", "nan"}, "--quit-after wants"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_FALSE(WindowOptionsParser::parse(c.args, err)) << c.args[0];
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+}
+
+}  // namespace
+}  // namespace qv::window
