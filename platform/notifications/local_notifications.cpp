@@ -1,6 +1,8 @@
 #include "platform/notifications/local_notifications.h"
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 
 #include "platform/local/choice.h"
 #include "platform/local/script_value.h"
@@ -56,10 +58,17 @@ void LocalNotifications::load() {
         std::vector<PendingNotification> pending;
         for (const auto& entry : doc->at("pending")) pending.push_back(from_json(entry));
         int next_id = doc->at("next_id").get<int>();
-        for (const auto& n : pending) next_id = std::max(next_id, n.id + 1);
+        // Ids are handed out upwards from next_id; a file whose ids leave no room above them is
+        // not one this service wrote.
+        constexpr int kTop = std::numeric_limits<int>::max();
+        if (next_id < 0) throw std::out_of_range("next_id is negative");
+        for (const auto& n : pending) {
+            if (n.id < 0 || n.id >= kTop) throw std::out_of_range("a notification id is out of range");
+            next_id = std::max(next_id, n.id + 1);
+        }
         pending_ = std::move(pending);
         next_id_ = next_id;
-    } catch (const nlohmann::json::exception& e) {
+    } catch (const std::exception& e) {
         file_.move_aside(file_.path().string() +
                          ": not a list of pending notifications: " + e.what());
     }
@@ -101,6 +110,9 @@ void LocalNotifications::schedule(const NotificationContent& content, std::chron
     }
     // A repeat interval of zero or less would fall due on every frame; it is taken as none.
     if (repeat && repeat->count() <= 0) repeat.reset();
+    // Two billion sends in one install would run out of ids; start again low rather than
+    // overflow.
+    if (next_id_ == std::numeric_limits<int>::max()) next_id_ = 1;
     PendingNotification n{next_id_++, content,
                           host_.now() + static_cast<double>(std::max<long long>(0, delay.count())),
                           std::nullopt};

@@ -95,8 +95,11 @@ INSTANTIATE_TEST_SUITE_P(Refusals, NotificationRefusalTest,
                                            RefusalCase{"permission_denied", true, "denied"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(NotificationsTest, CorruptFileIsMovedAsideAndReported) {
-    std::ofstream(host_.data_dir() / LocalNotifications::kFileName) << "{\"pending\": [1, 2";
+class CorruptNotificationsTest : public NotificationsTest,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CorruptNotificationsTest, FileIsMovedAsideAndReported) {
+    std::ofstream(host_.data_dir() / LocalNotifications::kFileName) << GetParam();
     make();
     EXPECT_TRUE(local().local_notifications().pending().empty());
     ASSERT_EQ(host_.error_lines().size(), 1u);
@@ -104,6 +107,15 @@ TEST_F(NotificationsTest, CorruptFileIsMovedAsideAndReported) {
     auto aside = host_.data_dir() / (std::string(LocalNotifications::kFileName) + ".corrupt-1");
     EXPECT_TRUE(std::filesystem::exists(aside));
 }
+
+// An id at the top of the range would overflow the next one handed out.
+INSTANTIATE_TEST_SUITE_P(
+    Files, CorruptNotificationsTest,
+    ::testing::Values("{\"pending\": [1, 2",
+                      R"({"next_id":3,"pending":[{"id":2147483647,"title":"a","text":"",)"
+                      R"("small_icon":"","large_icon":"","custom_data":"","due_seconds":1,)"
+                      R"("repeat_seconds":null}]})",
+                      R"({"next_id":-5,"pending":[]})"));
 
 }  // namespace
 }  // namespace qv::platform
