@@ -1,1 +1,36 @@
-int main(){return 0;}
+// quorvane-sim: plays the game's scenes headless from a script. See SimOptions::usage().
+#include <cstdio>
+
+#include "apps/sim/data_folder.h"
+#include "apps/sim/script.h"
+#include "apps/sim/sim_options.h"
+#include "apps/sim/sim_runner.h"
+#include "apps/sim/trace_writer.h"
+
+int main(int argc, char** argv) {
+    using namespace qv::sim;
+    SimOptions options;
+    try {
+        options = SimOptions::parse(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "quorvane-sim: %s\n\n%s", e.what(), SimOptions::usage().c_str());
+        return SimRunner::kError;
+    }
+    if (options.help) {
+        std::fputs(SimOptions::usage().c_str(), stdout);
+        return 0;
+    }
+    try {
+        // Read the whole script first: a mistake anywhere in it changes nothing on disk.
+        Script script = Script::load(options.script);
+        DataFolder::prepare(options.app.data_dir, options.fresh);
+        auto trace = options.trace_file
+                         ? TraceWriter::open(*options.trace_file, TraceWriter::Format::JsonLines)
+                         : TraceWriter::to_stdout(TraceWriter::Format::Readable);
+        SimRunner runner(options, std::move(script), *trace);
+        return runner.run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return SimRunner::kError;
+    }
+}

@@ -7,14 +7,23 @@
 
 namespace qv {
 
+namespace {
+// Authored times are floats (1.7f is not 1.7), so they are reached with a little slack, the
+// same on both ends of a frame's span, so that no event fires twice or never.
+constexpr double kSlack = 1e-5;
+}  // namespace
+
 void FieldCodec<AnimationClip>::read(const nlohmann::json& j, const LoadContext& ctx,
                                      AnimationClip& out) {
     if (!j.is_object()) ctx.fail("a clip is an object");
     static const char* keys[] = {"name", "length", "loop", "autoPlay", "whenTrue",
                                  "trigger", "events", "positionKeys"};
-    for (auto& [k, v] : j.items())
+    for (auto& item : j.items()) {
+        // Not a structured binding: clang 14 cannot capture one in the lambda below.
+        const std::string& k = item.key();
         if (std::none_of(std::begin(keys), std::end(keys), [&](const char* x) { return k == x; }))
             ctx.fail("unknown key '" + k + "' in a clip");
+    }
     out.name = j.value("name", "");
     out.length = j.value("length", 1.f);
     out.loop = j.value("loop", false);
@@ -56,7 +65,7 @@ void Animator::begin(const AnimationClip& clip) {
     origin_ = transform().local_position();
     runtime().trace("animation", {{"object", object().name}, {"clip", clip.name}});
     for (auto& e : clip.events)
-        if (e.time <= 0) e.call.invoke();
+        if (e.time <= kSlack) e.call.invoke();
 }
 
 void Animator::play(const std::string& name) {
@@ -86,16 +95,16 @@ void Animator::update() {
     auto it = std::find_if(clips.begin(), clips.end(), [&](auto& c) { return c.name == playing_; });
     if (it == clips.end()) return;
     const AnimationClip& clip = *it;
-    float before = time_;
-    time_ += runtime().clock().delta_time();
+    double before = time_;
+    time_ += runtime().clock().delta_time_exact();
     std::string now_playing = playing_;
     for (auto& e : clip.events)
-        if (e.time > before && e.time <= time_) {
+        if (e.time > before + kSlack && e.time <= time_ + kSlack) {
             e.call.invoke();
             if (playing_ != now_playing) return;  // the event started another clip
         }
     if (!clip.positionKeys.empty()) {
-        float t = std::min(time_, clip.length);
+        float t = std::min(static_cast<float>(time_), clip.length);
         Vec3 offset = clip.positionKeys.back().second;
         for (std::size_t i = 0; i < clip.positionKeys.size(); ++i) {
             auto& [kt, kv] = clip.positionKeys[i];
@@ -112,7 +121,7 @@ void Animator::update() {
         }
         transform().set_local_position(origin_ + offset);
     }
-    if (time_ >= clip.length) {
+    if (time_ + kSlack >= clip.length) {
         if (clip.loop) {
             time_ -= clip.length;
             transform().set_local_position(origin_);

@@ -49,7 +49,7 @@ public:
     void set_trigger(const std::string& name);
     void play(const std::string& clip);
     const std::string& playing() const { return playing_; }
-    float clip_time() const { return time_; }
+    float clip_time() const { return static_cast<float>(time_); }
 
     static void bind(Binder<Animator>& b);
 
@@ -57,7 +57,7 @@ private:
     void begin(const AnimationClip& clip);
 
     std::string playing_;
-    float time_ = 0;
+    double time_ = 0;  // double, like the clock: a float sum of 1/60 steps misses 1.5 by a frame
     Vec3 origin_{0, 0, 0};
 };
 

@@ -47,15 +47,21 @@ void AssetLibrary::load(const std::filesystem::path& file) {
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(in);
-        for (auto& [name, m] : doc.value("materials", nlohmann::json::object()).items())
+        // Each section is held in a local: a range-for over value(...).items() would walk a
+        // temporary that is already gone.
+        const auto materials = doc.value("materials", nlohmann::json::object());
+        for (auto& [name, m] : materials.items())
             add_material({name, read_color(m.value("color", nlohmann::json::array({1, 1, 1}))),
                           m.value("texture", ""), m.value("emission", 0.f)});
-        for (auto& [name, s] : doc.value("sprites", nlohmann::json::object()).items())
+        const auto sprites = doc.value("sprites", nlohmann::json::object());
+        for (auto& [name, s] : sprites.items())
             add_sprite({name, read_color(s.value("color", nlohmann::json::array({1, 1, 1}))),
                         s.value("image", "")});
-        for (auto& [name, c] : doc.value("clips", nlohmann::json::object()).items())
+        const auto clips = doc.value("clips", nlohmann::json::object());
+        for (auto& [name, c] : clips.items())
             add_clip({name, c.value("file", ""), c.value("length", 1.f), c.value("synth", name)});
-        for (auto& [name, keys] : doc.value("curves", nlohmann::json::object()).items()) {
+        const auto curves = doc.value("curves", nlohmann::json::object());
+        for (auto& [name, keys] : curves.items()) {
             AnimationCurve curve;
             for (auto& k : keys) curve.keys.push_back({k.at(0).get<float>(), k.at(1).get<float>()});
             add_curve(name, curve);

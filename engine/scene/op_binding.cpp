@@ -34,7 +34,8 @@ bool read_op_arg(const nlohmann::json& j, ArgKind kind, const LoadContext& ctx, 
     switch (kind) {
         case ArgKind::None:
             out = std::monostate{};
-            return j.is_null();
+            if (j.is_null()) return true;
+            break;
         case ArgKind::Int:
             if (!j.is_number_integer()) break;
             out = j.get<int>();

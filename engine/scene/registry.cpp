@@ -30,9 +30,9 @@ Object* find_by_name(Object& o, const std::string& name, Object*& found, int& co
 Object* LoadContext::resolve(const std::string& path) const {
     if (path.empty()) return nullptr;
     if (path == "." && self) return self;
-    if ((path.starts_with("./") || path.starts_with("../")) && self) {
+    if ((path == ".." || path.starts_with("./") || path.starts_with("../")) && self) {
         Object* at = self;
-        std::string rest = path;
+        std::string rest = path == ".." ? "../" : path;
         while (true) {
             if (rest.starts_with("./")) {
                 rest = rest.substr(2);
@@ -125,7 +125,9 @@ void FieldCodec<std::string>::read(const nlohmann::json& j, const LoadContext& c
 
 static float number_at(const nlohmann::json& j, std::size_t i, const LoadContext& ctx) {
     if (!j[i].is_number()) ctx.fail("expected numbers in the list");
-    return j[i].get<float>();
+    float v;
+    FieldCodec<float>::read(j[i], ctx, v);  // the same range check as a single number
+    return v;
 }
 
 void FieldCodec<Vec2>::read(const nlohmann::json& j, const LoadContext& ctx, Vec2& out) {
@@ -141,6 +143,9 @@ void FieldCodec<Vec3>::read(const nlohmann::json& j, const LoadContext& ctx, Vec
 void FieldCodec<Color>::read(const nlohmann::json& j, const LoadContext& ctx, Color& out) {
     if (j.is_string()) {
         std::string s = j.get<std::string>();
+        // sscanf's %x would also take signs and spaces ("#-1-1-1").
+        if (s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+            ctx.fail("expected a colour \"#rrggbb\" or [r, g, b, a]");
         unsigned r, g, b, a = 255;
         if (s.size() == 7 && s[0] == '#' && std::sscanf(s.c_str() + 1, "%2x%2x%2x", &r, &g, &b) == 3) {
         } else if (s.size() == 9 && s[0] == '#' &&

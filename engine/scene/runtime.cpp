@@ -37,8 +37,12 @@ Runtime::Runtime(RuntimeOptions options)
         auto assets_file = options_.content_dir / "assets.json";
         if (std::filesystem::exists(assets_file)) assets_.load(assets_file);
     }
-    if (options_.settings.contains("app") && options_.settings["app"].is_object())
-        app_identifier_ = options_.settings["app"].value("package_id", app_identifier_);
+    // settings.json names it "package_identifier" (see platform/README.md); a value of the
+    // wrong type keeps the default rather than ending the run.
+    if (auto app = options_.settings.find("app");
+        app != options_.settings.end() && app->is_object())
+        if (auto id = app->find("package_identifier"); id != app->end() && id->is_string())
+            app_identifier_ = id->get<std::string>();
 }
 
 Runtime::~Runtime() {

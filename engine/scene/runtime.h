@@ -20,6 +20,7 @@
 #include "engine/core/scheduler.h"
 #include "engine/input/input.h"
 #include "engine/scene/assets.h"
+#include "engine/scene/component.h"  // Runtime::guarded uses it in its body
 #include "engine/scene/scene.h"
 
 namespace qv {
@@ -137,6 +138,8 @@ public:
     // Brings a scene up at once (tests, and the first scene of a run).
     void enter_scene(std::unique_ptr<Scene> scene);
     Scene* active_scene() const { return scene_.get(); }
+    // The background load under way, if any (the window draws its progress).
+    std::shared_ptr<const AsyncLoad> background_load() const { return async_load_; }
     std::string active_scene_name() const { return scene_ ? scene_->name() : std::string(); }
     int active_scene_index() const { return scene_ ? scene_->build_index() : -1; }
     std::filesystem::path scene_file(const std::string& name) const;

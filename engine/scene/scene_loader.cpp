@@ -1,7 +1,12 @@
 #include "engine/scene/scene_loader.h"
 
+#include <cmath>
+#include <deque>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "engine/scene/component.h"
 #include "engine/scene/registry.h"
@@ -12,11 +17,46 @@ namespace {
 
 using json = nlohmann::json;
 
+// Objects nest two JSON levels per child ("children": [{...}]) and fields a few more, so this is
+// deeper than any scene or prefab needs, and shallow enough that the recursive copies and walks
+// below stay far from the end of the stack on hostile input.
+constexpr int kMaxJsonDepth = 4 * SceneLoader::kMaxDepth + 16;
+
+// Iterative, so that measuring a hostile document cannot itself overflow the stack.
+bool nested_deeper_than(const json& doc, int limit) {
+    std::vector<std::pair<const json*, int>> stack{{&doc, 0}};
+    while (!stack.empty()) {
+        auto [j, depth] = stack.back();
+        stack.pop_back();
+        if (!j->is_structured()) continue;
+        if (depth >= limit) return true;
+        for (const auto& child : *j)
+            if (child.is_structured()) stack.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
+std::string too_deep(const std::string& label) {
+    return label + ": nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
+}
+
+// Whether an object or one of its children is a prefab instance. The document's depth is
+// checked before, so the recursion is bounded.
+bool uses_prefab(const json& spec) {
+    if (!spec.is_object()) return false;
+    if (spec.contains("prefab")) return true;
+    auto kids = spec.find("children");
+    if (kids == spec.end() || !kids->is_array()) return false;
+    for (const auto& ch : *kids)
+        if (uses_prefab(ch)) return true;
+    return false;
+}
+
 struct Pending {
     std::shared_ptr<Component> component;
     Object* object;
     const TypeInfo* info;
-    json fields;
+    const json* fields;  // in the document being built, which outlives the build
 };
 
 bool is_object_key(const std::string& k) {
@@ -29,7 +69,8 @@ bool is_object_key(const std::string& k) {
 
 // Merges an instance's component list into the prefab's: an entry whose type the prefab has
 // overrides that component's fields; any other entry is a component added by the instance.
-void merge_components(json& base, const json& over) {
+// The instance's part is a temporary, so its values are moved rather than copied.
+void merge_components(json& base, json&& over) {
     std::map<std::string, int> seen;
     for (auto& c : over) {
         std::string type = c.value("type", "");
@@ -38,24 +79,24 @@ void merge_components(json& base, const json& over) {
         for (std::size_t i = 0; i < base.size(); ++i)
             if (base[i].value("type", "") == type && count++ == nth) found = static_cast<int>(i);
         if (found < 0) {
-            base.push_back(c);
+            base.push_back(std::move(c));
         } else {
-            for (auto& [k, v] : c.items()) base[found][k] = v;
+            for (auto& [k, v] : c.items()) base[found][k] = std::move(v);
         }
     }
 }
 
-void merge_object(json& base, const json& over) {
+void merge_object(json& base, json&& over) {
     for (auto& [k, v] : over.items()) {
         if (k == "prefab" || k == "overrides") continue;
         if (k == "components") {
             if (!base.contains("components")) base["components"] = json::array();
-            merge_components(base["components"], v);
+            merge_components(base["components"], std::move(v));
         } else if (k == "children") {
             if (!base.contains("children")) base["children"] = json::array();
-            for (auto& ch : v) base["children"].push_back(ch);
+            for (auto& ch : v) base["children"].push_back(std::move(ch));
         } else {
-            base[k] = v;
+            base[k] = std::move(v);
         }
     }
 }
@@ -87,6 +128,8 @@ struct Builder {
     std::shared_ptr<Object> build(const json& spec, Object* parent, int depth) {
         if (!spec.is_object()) fail(parent ? "object '" + parent->path() + "'" : "objects",
                                     "an object must be a JSON object");
+        if (spec.contains("name") && !spec["name"].is_string())
+            fail(parent ? "object '" + parent->path() + "'" : "objects", "\"name\" is a text");
         std::string name = spec.value("name", "Object");
         auto obj = std::make_shared<Object>(name);
         if (parent) parent->add_child(obj);
@@ -101,7 +144,13 @@ struct Builder {
                 if (!spec.contains(key)) return def;
                 const json& a = spec.at(key);
                 if (!a.is_array() || a.size() != 3) fail(where, std::string("'") + key + "' is [x, y, z]");
-                return Vec3(a[0].get<float>(), a[1].get<float>(), a[2].get<float>());
+                auto coordinate = [&](const json& n) {
+                    double v = n.get<double>();
+                    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+                        fail(where, std::string("'") + key + "' holds a number out of range");
+                    return static_cast<float>(v);
+                };
+                return Vec3(coordinate(a[0]), coordinate(a[1]), coordinate(a[2]));
             };
             obj->transform().set_local_position(vec("position", {0, 0, 0}));
             obj->transform().set_local_euler_angles(vec("rotation", {0, 0, 0}));
@@ -119,7 +168,7 @@ struct Builder {
                 if (!info) fail(where, "unknown component type '" + type + "'");
                 auto comp = info->make();
                 obj->attach(comp);
-                pending.push_back({comp, obj.get(), info, c});
+                pending.push_back({comp, obj.get(), info, &c});
             }
         }
         if (spec.contains("children")) {
@@ -137,7 +186,7 @@ struct Builder {
             ctx.self = p.object;
             ctx.assets = &assets;
             ctx.component = p.info->name;
-            for (auto& [k, v] : p.fields.items()) {
+            for (auto& [k, v] : p.fields->items()) {
                 if (k == "type") continue;
                 ctx.field = k;
                 if (k == "enabled") {
@@ -174,11 +223,18 @@ json SceneLoader::read_json(const std::filesystem::path& file) {
     if (size > kMaxFileBytes) throw SceneError(file.string() + ": file too large");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw SceneError(file.string() + ": cannot open");
+    // Parsing from memory is several times faster than from the stream.
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
+        throw SceneError(file.string() + ": cannot read");
+    json doc;
     try {
-        return json::parse(in);
+        doc = json::parse(text);
     } catch (const json::exception& e) {
         throw SceneError(file.string() + ": not valid JSON: " + e.what());
     }
+    if (nested_deeper_than(doc, kMaxJsonDepth)) throw SceneError(too_deep(file.string()));
+    return doc;
 }
 
 const json& SceneLoader::prefab_json(const std::string& name, const std::string& label) const {
@@ -194,14 +250,20 @@ const json& SceneLoader::prefab_json(const std::string& name, const std::string&
 }
 
 // Replaces prefab instances by the prefab's content with the instance's overrides, recursively.
+// Each part of the document is copied once: an object's own keys, then its children one by one
+// (copying an object whole and then its children again made deep trees quadratic).
 json SceneLoader::expand(const json& spec, const std::string& label, int depth) const {
     if (depth > kMaxDepth) throw SceneError(label + ": objects or prefabs nested too deeply");
     if (!spec.is_object()) throw SceneError(label + ": an object must be a JSON object");
-    json out;
+    auto expand_children = [&](const json& kids) {
+        json out = json::array();
+        for (auto& ch : kids) out.push_back(expand(ch, label, depth + 1));
+        return out;
+    };
     if (spec.contains("prefab")) {
         if (!spec["prefab"].is_string()) throw SceneError(label + ": \"prefab\" is a name");
         std::string name = spec["prefab"].get<std::string>();
-        out = expand(prefab_json(name, label), label + " (prefab " + name + ")", depth + 1);
+        json out = expand(prefab_json(name, label), label + " (prefab " + name + ")", depth + 1);
         if (spec.contains("overrides")) {
             if (!spec["overrides"].is_object())
                 throw SceneError(label + ": \"overrides\" maps child paths to object keys");
@@ -212,23 +274,17 @@ json SceneLoader::expand(const json& spec, const std::string& label, int depth) 
                 merge_object(*child, expand(over, label, depth + 1));
             }
         }
-        json rest = spec;
-        rest.erase("prefab");
-        rest.erase("overrides");
-        if (rest.contains("children")) {
-            json kids = json::array();
-            for (auto& ch : rest["children"]) kids.push_back(expand(ch, label, depth + 1));
-            rest["children"] = kids;
+        json rest = json::object();
+        for (auto& [k, v] : spec.items()) {
+            if (k == "prefab" || k == "overrides") continue;
+            rest[k] = k == "children" ? expand_children(v) : v;
         }
-        merge_object(out, rest);
+        merge_object(out, std::move(rest));
         return out;
     }
-    out = spec;
-    if (out.contains("children") && out["children"].is_array()) {
-        json kids = json::array();
-        for (auto& ch : out["children"]) kids.push_back(expand(ch, label, depth + 1));
-        out["children"] = kids;
-    }
+    json out = json::object();
+    for (auto& [k, v] : spec.items())
+        out[k] = k == "children" && v.is_array() ? expand_children(v) : v;
     return out;
 }
 
@@ -238,12 +294,22 @@ std::unique_ptr<Scene> SceneLoader::load_file(const std::filesystem::path& file,
     if (progress) progress(0.05f);
     json doc = read_json(file);
     if (progress) progress(0.3f);
-    return load_json(doc, file.string(), std::move(scene_name), progress);
+    // read_json has measured the document already.
+    return build_scene(doc, file.string(), std::move(scene_name), progress);
 }
 
 std::unique_ptr<Scene> SceneLoader::load_json(const json& doc, const std::string& label,
                                               std::string scene_name,
                                               const std::function<void(float)>& progress) const {
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+        throw SceneError(label + ": a scene is {\"objects\": [...]}");
+    if (nested_deeper_than(doc, kMaxJsonDepth)) throw SceneError(too_deep(label));
+    return build_scene(doc, label, std::move(scene_name), progress);
+}
+
+std::unique_ptr<Scene> SceneLoader::build_scene(const json& doc, const std::string& label,
+                                                std::string scene_name,
+                                                const std::function<void(float)>& progress) const {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
         throw SceneError(label + ": a scene is {\"objects\": [...]}");
     for (auto& [k, v] : doc.items())
@@ -252,8 +318,22 @@ std::unique_ptr<Scene> SceneLoader::load_json(const json& doc, const std::string
     Builder b{label, assets_, {}};
     const auto& objects = doc["objects"];
     std::size_t n = 0;
+    // An object with no prefab in it is built straight from the document, without a copy.
+    // Expanded ones are kept until the end: fields are read after every object is built.
+    std::deque<json> expanded;
     for (auto& spec : objects) {
-        scene->add_root(b.build(expand(spec, label, 0), nullptr, 0));
+        const json* source = &spec;
+        if (uses_prefab(spec)) {
+            try {
+                expanded.push_back(expand(spec, label, 0));
+            } catch (const json::exception& e) {
+                // Merging a prefab with an instance of the wrong shape (a "name" or "type" that
+                // is not a text, a child that is not an object).
+                throw SceneError(label + ": " + e.what());
+            }
+            source = &expanded.back();
+        }
+        scene->add_root(b.build(*source, nullptr, 0));
         if (progress) progress(0.3f + 0.4f * static_cast<float>(++n) / objects.size());
     }
     b.fill(scene->roots());
@@ -263,7 +343,12 @@ std::unique_ptr<Scene> SceneLoader::load_json(const json& doc, const std::string
 
 std::shared_ptr<Object> SceneLoader::build_prefab(const std::string& prefab) const {
     std::string label = "prefab " + prefab;
-    json spec = expand(json{{"prefab", prefab}}, label, 0);
+    json spec;
+    try {
+        spec = expand(json{{"prefab", prefab}}, label, 0);
+    } catch (const json::exception& e) {
+        throw SceneError(label + ": " + e.what());
+    }
     Builder b{label, assets_, {}};
     auto root = b.build(spec, nullptr, 0);
     std::vector<std::shared_ptr<Object>> roots{root};

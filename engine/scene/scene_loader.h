@@ -50,6 +50,10 @@ public:
     static nlohmann::json read_json(const std::filesystem::path& file);
 
 private:
+    // load_json without measuring the document's depth again.
+    std::unique_ptr<Scene> build_scene(const nlohmann::json& doc, const std::string& label,
+                                       std::string scene_name,
+                                       const std::function<void(float)>& progress) const;
     nlohmann::json expand(const nlohmann::json& spec, const std::string& label, int depth) const;
     const nlohmann::json& prefab_json(const std::string& name, const std::string& label) const;
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace qv::platform {
 
@@ -30,6 +32,25 @@ std::string errno_text() {
 
 // Texts built by the game are written as given; a stray invalid UTF-8 byte must not throw.
 constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+
+// The settings, the remote values and the services' own files are a few kilobytes and a few
+// levels deep. Far larger or deeper is not ours, and copying or printing a document nested
+// without bound would recurse off the end of the stack.
+constexpr std::uintmax_t kMaxDocumentBytes = 4u << 20;
+constexpr int kMaxDocumentDepth = 64;
+
+// Iterative, so that measuring a hostile document cannot itself overflow the stack.
+bool nested_deeper_than(const nlohmann::json& doc, int limit) {
+    std::vector<std::pair<const nlohmann::json*, int>> stack{{&doc, 0}};
+    while (!stack.empty()) {
+        auto [j, depth] = stack.back();
+        stack.pop_back();
+        if (!j->is_structured()) continue;
+        if (depth >= limit) return true;
+        for (const auto& child : *j) stack.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -88,6 +109,12 @@ bool JsonFile::save(const nlohmann::json& document) {
 }
 
 std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path, std::string& err) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxDocumentBytes) {
+        err = path.string() + ": larger than " + std::to_string(kMaxDocumentBytes) + " bytes";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         err = path.string() + ": cannot be opened";
@@ -99,12 +126,20 @@ std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path, 
         err = path.string() + ": cannot be read";
         return std::nullopt;
     }
+    nlohmann::json doc;
     try {
-        return nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
+        doc = nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::exception& e) {
+        // Not only parse_error: a number beyond the double range is an out_of_range error.
         err = path.string() + ": not valid JSON: " + e.what();
         return std::nullopt;
     }
+    if (nested_deeper_than(doc, kMaxDocumentDepth)) {
+        err = path.string() + ": nested more than " + std::to_string(kMaxDocumentDepth) +
+              " levels deep";
+        return std::nullopt;
+    }
+    return doc;
 }
 
 bool append_json_line(const std::filesystem::path& path, const nlohmann::json& line,

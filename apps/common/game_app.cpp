@@ -1,0 +1,116 @@
+#include "apps/common/game_app.h"
+
+#include <fstream>
+
+#include "engine/physics/bullet_physics.h"
+#include "engine/prefs/preferences.h"
+#include "engine/prefs/user_data_folder.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/scene_loader.h"
+
+namespace qv::app {
+
+namespace {
+
+nlohmann::json read_json_document(const std::filesystem::path& file, const char* what) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw AppError(file.string() + ": cannot read the " + what);
+    try {
+        return nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw AppError(file.string() + ": the " + what + " is not valid JSON: " + e.what());
+    }
+}
+
+void provide_services(Runtime& rt, platform::Services& s) {
+    rt.provide<platform::Services>(&s);
+    rt.provide<platform::AdSdk>(&s.ads);
+    rt.provide<platform::Mediation>(&s.mediation);
+    rt.provide<platform::RemoteConfig>(&s.remote_config);
+    rt.provide<platform::Analytics>(&s.analytics);
+    rt.provide<platform::Notifications>(&s.notifications);
+    rt.provide<platform::DailyRewardCalendar>(&s.calendar);
+    rt.provide<platform::RatePrompt>(&s.rate);
+    rt.provide<platform::Consent>(&s.consent);
+}
+
+}  // namespace
+
+nlohmann::json GameApp::read_settings(const AppOptions& options) {
+    if (!options.settings_file.empty()) {
+        auto doc = read_json_document(options.settings_file, "settings file");
+        if (!doc.is_object()) throw AppError(options.settings_file.string() + ": settings are a JSON object");
+        return doc;
+    }
+    auto file = options.content_dir / "settings.json";
+    if (!std::filesystem::exists(file)) return nlohmann::json::object();
+    auto doc = read_json_document(file, "settings file");
+    if (!doc.is_object()) throw AppError(file.string() + ": settings are a JSON object");
+    return doc;
+}
+
+GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
+    if (options_.data_dir.empty()) options_.data_dir = user_data_folder("quorvane");
+    nlohmann::json settings = read_settings(options_);
+    nlohmann::json remote_values = nlohmann::json::object();
+    if (auto file = options_.content_dir / "remote_config.json"; std::filesystem::exists(file))
+        remote_values = read_json_document(file, "remote configuration document");
+
+    try {
+        runtime_ = std::make_unique<Runtime>(RuntimeOptions{
+            .content_dir = options_.content_dir,
+            .data_dir = options_.data_dir,
+            .seed = options_.seed,
+            .deterministic_loads = options_.deterministic_loads,
+            .settings = settings,
+        });
+    } catch (const std::exception& e) {
+        // The asset list is read here; its errors name the file.
+        throw AppError(e.what());
+    }
+    runtime_->set_prefs(
+        std::make_unique<Preferences>(options_.data_dir / "prefs.json", runtime_->log()));
+    runtime_->set_physics(make_bullet_physics(*runtime_));
+    host_ = std::make_unique<platform::RuntimeHost>(*runtime_);
+    services_ = std::make_unique<platform::LocalServices>(*host_, settings, remote_values);
+    provide_services(*runtime_, services_->services());
+}
+
+GameApp::~GameApp() {
+    // The game's destruction hooks may still talk to the services, so the runtime ends first;
+    // the services go before the runtime object itself because they hold its host.
+    if (!ended_) runtime_->shutdown();
+    services_.reset();
+    host_.reset();
+    runtime_.reset();
+}
+
+void GameApp::start() {
+    Runtime& rt = *runtime_;
+    try {
+        rt.load_build_list();
+    } catch (const std::exception& e) {
+        throw AppError(e.what());
+    }
+    if (rt.build_list().empty())
+        throw AppError((options_.content_dir / "build.json").string() + ": the build list is empty");
+    const std::string& first = rt.build_list().front();
+    std::unique_ptr<Scene> scene;
+    try {
+        scene = rt.loader().load_file(rt.scene_file(first), first);
+    } catch (const std::exception& e) {
+        throw AppError(e.what());
+    }
+    scene->set_build_index(0);
+    rt.enter_scene(std::move(scene));
+}
+
+void GameApp::abandon() {
+    if (ended_) return;
+    ended_ = true;
+    runtime_->abandon();
+}
+
+bool GameApp::has_physics() const { return runtime_->physics() != nullptr; }
+
+}  // namespace qv::app

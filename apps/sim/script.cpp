@@ -1,0 +1,292 @@
+#include "apps/sim/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace qv::sim {
+
+namespace {
+
+std::optional<double> any_number(const Token& t) {
+    if (t.quoted || t.text.empty()) return std::nullopt;
+    double v = 0;
+    const char* end = t.text.data() + t.text.size();
+    auto [p, ec] = std::from_chars(t.text.data(), end, v);
+    if (ec != std::errc() || p != end) return std::nullopt;
+    return v;
+}
+
+enum class Arg { Any, Seconds, Count, Number, Day, Choice };
+
+struct ArgSpec {
+    Arg kind = Arg::Any;
+    std::vector<std::string_view> choices = {};
+};
+
+struct VerbSpec {
+    std::string_view verb;
+    std::string_view usage;
+    std::vector<ArgSpec> args;
+    std::size_t optional = 0;  // trailing arguments that may be left out
+    // The last argument is a text that may also be written bare, as the rest of the line (its
+    // words joined by single spaces).
+    bool rest = false;
+};
+
+const ArgSpec kAny{Arg::Any};
+const ArgSpec kSeconds{Arg::Seconds};
+const ArgSpec kCount{Arg::Count};
+const ArgSpec kNumber{Arg::Number};
+
+ArgSpec choice(std::vector<std::string_view> words) { return {Arg::Choice, std::move(words)}; }
+
+const std::vector<VerbSpec>& verbs() {
+    static const std::vector<VerbSpec> table = {
+        {"wait", "wait SECONDS", {kSeconds}},
+        {"frames", "frames COUNT", {kCount}},
+        {"call", "call TARGET OPERATION [ARG]", {kAny, kAny, kAny}, 1},
+        {"tap", "tap OBJECT", {kAny}},
+        {"enter", "enter TRIGGER [COLLIDER]", {kAny, kAny}, 1},
+        {"focus", "focus on|off", {choice({"on", "off"})}},
+        {"pause", "pause on|off", {choice({"on", "off"})}},
+        {"touch",
+         "touch began|moved|stationary|ended|cancelled X Y",
+         {choice({"began", "moved", "stationary", "ended", "cancelled", "canceled"}), kNumber,
+          kNumber}},
+        {"axis", "axis NAME VALUE", {kAny, kNumber}},
+        {"mouse", "mouse BUTTON down|up", {kCount, choice({"down", "up"})}},
+        {"pref", "pref int|float|string KEY VALUE", {choice({"int", "float", "string"}), kAny, kAny}},
+        {"restart", "restart", {}},
+        {"drive", "drive THROTTLE STEER SECONDS", {kNumber, kNumber, kSeconds}},
+        {"brake", "brake SECONDS", {kSeconds}},
+        {"set", "set NAME VALUE", {kAny, kAny}},
+        {"close-ad", "close-ad", {}},
+        {"claim", "claim DAY", {ArgSpec{Arg::Day}}},
+        {"expect active", "expect active OBJECT", {kAny}},
+        {"expect inactive", "expect inactive OBJECT", {kAny}},
+        {"expect text", "expect text OBJECT \"TEXT\"", {kAny, kAny}, 0, true},
+        {"expect interactable", "expect interactable OBJECT true|false",
+         {kAny, choice({"true", "false"})}},
+        {"expect pref", "expect pref KEY VALUE|absent", {kAny, kAny}},
+        {"expect scene", "expect scene NAME", {kAny}},
+        {"expect timescale", "expect timescale VALUE", {kSeconds}},
+        {"expect log", "expect log \"TEXT\"", {kAny}, 0, true},
+        {"expect near", "expect near OBJECT X Y Z TOLERANCE",
+         {kAny, kNumber, kNumber, kNumber, kSeconds}},
+        {"expect event", "expect event \"NAME\"", {kAny}, 0, true},
+        {"expect no-event", "expect no-event \"NAME\"", {kAny}, 0, true},
+        {"expect ad", "expect ad banner|rectangle shown|hidden",
+         {choice({"banner", "rectangle"}), choice({"shown", "hidden"})}},
+        {"expect notification", "expect notification TITLE", {kAny}, 0, true},
+    };
+    return table;
+}
+
+std::string join(const std::vector<std::string_view>& words, std::string_view sep) {
+    std::string out;
+    for (auto& w : words) {
+        if (!out.empty()) out += sep;
+        out += w;
+    }
+    return out;
+}
+
+// Splits a line into tokens; stops at a `#` outside quotes.
+std::vector<Token> tokenize(std::string_view line, const std::string& file, int number) {
+    std::vector<Token> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#') break;
+        Token t;
+        if (c == '"') {
+            t.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d == '\\') {
+                    if (i >= line.size() || (line[i] != '"' && line[i] != '\\'))
+                        throw ScriptError(file, number, "in a string, a backslash is written \\\\");
+                    d = line[i++];
+                }
+                t.text += d;
+            }
+            if (!closed) throw ScriptError(file, number, "a string is not closed with \"");
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                throw ScriptError(file, number, "a string must be followed by a space");
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                if (line[i] == '"')
+                    throw ScriptError(file, number, "a quote inside a word; put the whole value in quotes");
+                t.text += line[i++];
+            }
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+std::string check_arg(const ArgSpec& spec, const Token& t) {
+    switch (spec.kind) {
+        case Arg::Any:
+            return {};
+        case Arg::Seconds:
+            if (auto v = token_number(t); v && *v >= 0) return {};
+            return "expected a number of seconds (0 or more), got '" + t.text + "'";
+        case Arg::Count:
+            if (auto v = token_integer(t); v && *v >= 0 && *v <= std::numeric_limits<int>::max())
+                return {};
+            return "expected a whole number (0 or more), got '" + t.text + "'";
+        case Arg::Day:
+            if (auto v = token_integer(t); v && *v >= 1 && *v <= 366) return {};
+            return "expected a day number (1 or more), got '" + t.text + "'";
+        case Arg::Number:
+            if (token_number(t)) return {};
+            return "expected a number, got '" + t.text + "'";
+        case Arg::Choice:
+            if (!t.quoted)
+                for (auto& w : spec.choices)
+                    if (t.text == w) return {};
+            return "expected " + join(spec.choices, " or ") + ", got '" + t.text + "'";
+    }
+    return {};
+}
+
+// Checks that belong to one verb only.
+std::string check_line(const ScriptLine& l) {
+    if (l.verb == "pref") {
+        const Token& v = l.args[2];
+        if (l.arg(0) == "int") {
+            auto n = token_integer(v);
+            if (!n || *n < std::numeric_limits<std::int32_t>::min() ||
+                *n > std::numeric_limits<std::int32_t>::max())
+                return "expected a 32-bit whole number, got '" + v.text + "'";
+        } else if (l.arg(0) == "float") {
+            // inf and nan pass, so that a script can check that the store refuses them.
+            if (!any_number(v)) return "expected a number, got '" + v.text + "'";
+        }
+    }
+    if (l.verb == "frames" && token_integer(l.args[0]).value_or(0) > 10'000'000)
+        return "too many frames";
+    return {};
+}
+
+}  // namespace
+
+std::optional<double> token_number(const Token& t) {
+    auto v = any_number(t);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+std::optional<long long> token_integer(const Token& t) {
+    if (t.quoted || t.text.empty()) return std::nullopt;
+    long long v = 0;
+    const char* end = t.text.data() + t.text.size();
+    auto [p, ec] = std::from_chars(t.text.data(), end, v);
+    if (ec != std::errc() || p != end) return std::nullopt;
+    return v;
+}
+
+std::optional<bool> token_bool(const Token& t) {
+    if (t.quoted) return std::nullopt;
+    if (t.text == "true") return true;
+    if (t.text == "false") return false;
+    return std::nullopt;
+}
+
+nlohmann::json token_value(const Token& t) {
+    if (t.quoted) return t.text;
+    if (auto b = token_bool(t)) return *b;
+    if (auto i = token_integer(t)) return *i;
+    if (auto d = token_number(t)) return *d;
+    return t.text;
+}
+
+Script Script::parse(std::string_view text, std::string file_label) {
+    Script s;
+    s.file_ = std::move(file_label);
+    std::size_t pos = 0;
+    int number = 0;
+    while (pos <= text.size()) {
+        auto nl = text.find('\n', pos);
+        std::string_view raw =
+            text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++number;
+        auto tokens = tokenize(raw, s.file_, number);
+        if (tokens.empty()) continue;
+
+        ScriptLine line;
+        line.number = number;
+        for (auto& t : tokens) {
+            if (!line.source.empty()) line.source += ' ';
+            line.source += t.quoted ? nlohmann::json(t.text).dump() : t.text;
+        }
+        if (tokens[0].quoted) throw ScriptError(s.file_, number, "a line starts with an action");
+        std::size_t first_arg = 1;
+        line.verb = tokens[0].text;
+        if (line.verb == "expect") {
+            if (tokens.size() < 2 || tokens[1].quoted)
+                throw ScriptError(s.file_, number, "expect what? (active, text, pref, scene...)");
+            line.verb += " " + tokens[1].text;
+            first_arg = 2;
+        }
+        const VerbSpec* spec = nullptr;
+        for (auto& v : verbs())
+            if (v.verb == line.verb) spec = &v;
+        if (!spec) throw ScriptError(s.file_, number, "unknown action '" + line.verb + "'");
+        line.args.assign(tokens.begin() + static_cast<std::ptrdiff_t>(first_arg), tokens.end());
+        if (spec->rest && line.args.size() > spec->args.size()) {
+            Token text{"", true};
+            for (std::size_t i = spec->args.size() - 1; i < line.args.size(); ++i) {
+                if (line.args[i].quoted)
+                    throw ScriptError(s.file_, number, "quote the whole text or none of it");
+                text.text += (text.text.empty() ? "" : " ") + line.args[i].text;
+            }
+            line.args.resize(spec->args.size() - 1);
+            line.args.push_back(std::move(text));
+        }
+        std::size_t n = line.args.size();
+        if (n > spec->args.size() || n + spec->optional < spec->args.size())
+            throw ScriptError(s.file_, number, "usage: " + std::string(spec->usage));
+        for (std::size_t i = 0; i < n; ++i)
+            if (auto err = check_arg(spec->args[i], line.args[i]); !err.empty())
+                throw ScriptError(s.file_, number, err + " (usage: " + std::string(spec->usage) + ")");
+        if (auto err = check_line(line); !err.empty()) throw ScriptError(s.file_, number, err);
+        s.lines_.push_back(std::move(line));
+    }
+    return s;
+}
+
+Script Script::load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ScriptError(file.string(), 0, "cannot read the script");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parse(ss.str(), file.string());
+}
+
+std::string Script::usage() {
+    std::string out;
+    for (auto& v : verbs()) {
+        out += "  ";
+        out += v.usage;
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace qv::sim

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "apps/common/game_app.h"
+
+namespace qv::sim {
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// quorvane-sim [--content DIR] [--data-dir DIR] [--settings FILE] [--dt S] [--trace FILE]
+//              [--seed N] [--fresh] SCRIPT
+struct SimOptions {
+    app::AppOptions app;
+    double dt = 1.0 / 60.0;
+    std::optional<std::filesystem::path> trace_file;  // "-": JSON lines on the standard output
+    bool fresh = false;
+    bool help = false;
+    std::filesystem::path script;
+
+    // Throws UsageError saying what is wrong.
+    static SimOptions parse(int argc, const char* const* argv);
+    static std::string usage();
+};
+
+}  // namespace qv::sim

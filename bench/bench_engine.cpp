@@ -1,0 +1,196 @@
+// The engine's per-frame costs: component updates against a bare loop of virtual calls,
+// routines waiting, and bringing a large scene up. Goals (release build): a frame of 10,000
+// components within 1.5 times the bare loop; 10,000 waiting routines under 50 us a frame; a
+// scene of 2,000 objects loaded in under 10 ms.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/scene/component.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/runtime.h"
+#include "engine/scene/scene_loader.h"
+
+namespace {
+
+using namespace qv;
+
+// The least a game component does in a frame.
+class Spinner : public Component {
+public:
+    float angle = 0;
+    float speed = 90;
+    void update() override { angle += speed * 0.016f; }
+    Routine wait_long() { co_await seconds(1e9); }
+    static void bind(Binder<Spinner>& b) { b.field("speed", &Spinner::speed); }
+};
+QV_COMPONENT(Spinner);
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// 10,000 objects of one Spinner each, up and started.
+struct SpinnerWorld {
+    TempFolder data;
+    Runtime rt{{.data_dir = data.path()}};
+    std::vector<Spinner*> spinners;
+
+    explicit SpinnerWorld(int count) {
+        auto scene = std::make_unique<Scene>("Bench");
+        for (int i = 0; i < count; ++i) {
+            Object& o = scene->create_object("Spinner " + std::to_string(i));
+            spinners.push_back(&o.add_component<Spinner>());
+        }
+        rt.enter_scene(std::move(scene));
+        rt.frame(1.0 / 60);
+    }
+};
+
+void BM_FrameOfActiveComponents(benchmark::State& state) {
+    SpinnerWorld world(static_cast<int>(state.range(0)));
+    for (auto _ : state) world.rt.frame(1.0 / 60);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FrameOfActiveComponents)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The floor: one virtual update per component, nothing else.
+void BM_BareVirtualUpdateLoop(benchmark::State& state) {
+    SpinnerWorld world(static_cast<int>(state.range(0)));
+    std::vector<Component*> list(world.spinners.begin(), world.spinners.end());
+    for (auto _ : state) {
+        for (Component* c : list) c->update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BareVirtualUpdateLoop)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameWithWaitingRoutines(benchmark::State& state) {
+    SpinnerWorld world(static_cast<int>(state.range(0)));
+    for (Spinner* s : world.spinners) {
+        s->set_enabled(false);  // the routines alone
+        s->start_routine(s->wait_long());
+    }
+    world.rt.frame(1.0 / 60);
+    for (auto _ : state) world.rt.frame(1.0 / 60);
+    state.counters["routines"] = static_cast<double>(world.rt.scheduler().routine_count());
+}
+BENCHMARK(BM_FrameWithWaitingRoutines)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A scene file like the game's levels: objects with a transform, a few components with fields
+// and references, some children.
+nlohmann::json big_scene(int objects) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < objects / 2; ++i) {
+        std::string name = "Prop " + std::to_string(i);
+        list.push_back({{"name", name},
+                        {"position", {i, 0, i * 2}},
+                        {"rotation", {0, i % 360, 0}},
+                        {"components",
+                         {{{"type", "MeshRenderer"}, {"mesh", "box"}},
+                          {{"type", "Spinner"}, {"speed", 45.5}}}},
+                        {"children",
+                         {{{"name", "Label"},
+                           {"active", i % 3 != 0},
+                           {"components",
+                            {{{"type", "Text"}, {"text", "Coins: " + std::to_string(i)}},
+                             {{"type", "Button"},
+                              {"onClick",
+                               {{{"target", ".."}, {"component", "GameObject"}, {"op", "SetActive"},
+                                 {"arg", false}}}}}}}}}}});
+    }
+    return {{"objects", list}};
+}
+
+struct BigContent {
+    TempFolder content;
+    TempFolder data;
+    std::unique_ptr<Runtime> rt;
+    BigContent() {
+        std::filesystem::create_directories(content.path() / "scenes");
+        std::ofstream(content.path() / "build.json") << R"({"scenes": ["Empty", "Big"]})";
+        std::ofstream(content.path() / "scenes/Empty.json") << R"({"objects": []})";
+        std::ofstream(content.path() / "scenes/Big.json") << big_scene(2000).dump(2);
+        rt = std::make_unique<Runtime>(RuntimeOptions{.content_dir = content.path(), .data_dir = data.path()});
+        rt->load_build_list();
+    }
+};
+
+// Read, parse, build and bring up: what a scene switch does for the new scene. Taking the old
+// one down is left out of the timing.
+void BM_LoadSceneOf2000Objects(benchmark::State& state) {
+    BigContent c;
+    Runtime& rt = *c.rt;
+    for (auto _ : state) {
+        auto scene = rt.loader().load_file(rt.scene_file("Big"), "Big");
+        rt.enter_scene(std::move(scene));
+        state.PauseTiming();
+        rt.enter_scene(std::make_unique<Scene>("Empty"));
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = 2000;
+}
+BENCHMARK(BM_LoadSceneOf2000Objects)->Unit(benchmark::kMillisecond);
+
+// The same scene's parts, to see where the time goes.
+void BM_LoadScene_ParseOnly(benchmark::State& state) {
+    BigContent c;
+    for (auto _ : state) benchmark::DoNotOptimize(SceneLoader::read_json(c.rt->scene_file("Big")));
+}
+BENCHMARK(BM_LoadScene_ParseOnly)->Unit(benchmark::kMillisecond);
+
+void BM_LoadScene_BuildOnly(benchmark::State& state) {
+    BigContent c;
+    auto doc = SceneLoader::read_json(c.rt->scene_file("Big"));
+    for (auto _ : state) benchmark::DoNotOptimize(c.rt->loader().load_json(doc, "Big", "Big"));
+}
+BENCHMARK(BM_LoadScene_BuildOnly)->Unit(benchmark::kMillisecond);
+
+void BM_LoadScene_BringUpOnly(benchmark::State& state) {
+    BigContent c;
+    Runtime& rt = *c.rt;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = rt.loader().load_file(rt.scene_file("Big"), "Big");
+        state.ResumeTiming();
+        rt.enter_scene(std::move(scene));
+        state.PauseTiming();
+        rt.enter_scene(std::make_unique<Scene>("Empty"));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadScene_BringUpOnly)->Unit(benchmark::kMillisecond);
+
+void BM_UnloadSceneOf2000Objects(benchmark::State& state) {
+    BigContent c;
+    Runtime& rt = *c.rt;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rt.enter_scene(rt.loader().load_file(rt.scene_file("Big"), "Big"));
+        state.ResumeTiming();
+        rt.enter_scene(std::make_unique<Scene>("Empty"));
+    }
+}
+BENCHMARK(BM_UnloadSceneOf2000Objects)->Unit(benchmark::kMillisecond);
+
+}  // namespace

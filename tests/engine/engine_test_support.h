@@ -1,0 +1,91 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/scene/runtime.h"
+#include "engine/scene/scene_loader.h"
+
+namespace qv::engine_test {
+
+// A fresh folder per test, removed with everything in it afterwards.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qv-engine-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+    void write(const std::string& relative, const std::string& text) const {
+        auto file = path_ / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    void write_json(const std::string& relative, const nlohmann::json& doc) const {
+        write(relative, doc.dump(2));
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The hooks and callbacks a test saw, in order.
+using Journal = std::vector<std::string>;
+
+// A runtime over a content folder of the test's own: build.json, scenes/, prefabs/.
+class ContentFixture {
+public:
+    ContentFixture() { std::filesystem::create_directories(content_.path() / "scenes"); }
+
+    void build_list(const std::vector<std::string>& scenes) {
+        content_.write_json("build.json", {{"scenes", scenes}});
+    }
+    void scene(const std::string& name, const nlohmann::json& objects) {
+        content_.write_json("scenes/" + name + ".json", {{"objects", objects}});
+    }
+    void prefab(const std::string& name, const nlohmann::json& object) {
+        content_.write_json("prefabs/" + name + ".json", object);
+    }
+
+    RuntimeOptions options() const {
+        RuntimeOptions o;
+        o.content_dir = content_.path();
+        o.data_dir = data_.path();
+        return o;
+    }
+
+    // A runtime with the build list read and the first scene brought up.
+    std::unique_ptr<Runtime> start(RuntimeOptions o) const {
+        auto rt = std::make_unique<Runtime>(std::move(o));
+        rt->load_build_list();
+        auto first = rt->build_list().at(0);
+        auto s = rt->loader().load_file(rt->scene_file(first), first);
+        s->set_build_index(0);
+        rt->enter_scene(std::move(s));
+        return rt;
+    }
+    std::unique_ptr<Runtime> start() const { return start(options()); }
+
+    TempDir content_;
+    TempDir data_;
+};
+
+}  // namespace qv::engine_test
