@@ -68,11 +68,13 @@ void LocalMediation::initialize(std::function<void()> done) {
     }));
 }
 
-bool LocalMediation::available(Kind kind, bool traced) const {
-    bool answer =
-        initialized_ && config_.ready[static_cast<int>(kind)] && host_.network_reachable();
-    if (traced)
+bool LocalMediation::available(Kind kind, bool asked) const {
+    const auto k = static_cast<std::size_t>(kind);
+    bool answer = initialized_ && config_.ready[k] && host_.network_reachable();
+    if (asked && traced_answer_[k] != answer) {
+        traced_answer_[k] = answer;
         trace({{"call", "is_" + std::string(name_of(kind)) + "_available"}, {"result", answer}});
+    }
     return answer;
 }
 

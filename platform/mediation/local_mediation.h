@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,7 +49,10 @@ private:
         bool flaky = false;
     };
 
-    bool available(Kind kind, bool traced) const;
+    // Whether an ad of the kind could be shown now. An asked availability is a query the game
+    // may repeat every frame, so it is traced only when its answer differs from the last one
+    // traced for that kind.
+    bool available(Kind kind, bool asked) const;
     // Puts the ad up; `finished(watched)` runs once, on the main thread, whatever the network
     // reports and however often.
     void show(Kind kind, std::function<void(bool)> finished);
@@ -59,6 +63,8 @@ private:
     Config config_;
     bool initialized_ = false;
     bool banner_visible_ = false;
+    // The last availability answer traced per kind; none before the first ask.
+    mutable std::array<std::optional<bool>, 3> traced_answer_{};
     Lifeline lifeline_;
 };
 

@@ -1,3 +1,4 @@
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -141,6 +142,34 @@ TEST_F(MediationTest, InitialiseWithoutCompletionAndHideBannerAreTraced) {
     for (const auto& line : host_.traces_of("ad"))
         if (line.value("sdk", "") == "mediation" && line.contains("call")) ++calls;
     EXPECT_EQ(calls, 2);
+}
+
+// A livery countdown asks every frame; the trace records the answers, not the asking.
+TEST_F(MediationTest, AvailabilityIsTracedOnlyWhenItsAnswerChanges) {
+    auto& m = services().mediation;
+    auto asked = [&] {
+        std::vector<std::pair<std::string, bool>> lines;
+        for (const auto& line : host_.traces_of("ad")) {
+            std::string call = line.value("call", "");
+            if (line.value("sdk", "") == "mediation" && call.ends_with("_available"))
+                lines.emplace_back(call, line.value("result", false));
+        }
+        return lines;
+    };
+    for (int i = 0; i < 3; ++i) m.is_rewarded_interstitial_available();
+    m.initialize();
+    host_.advance(1.0);
+    for (int i = 0; i < 180; ++i) m.is_rewarded_interstitial_available();
+    m.is_rewarded_video_available();
+    host_.set_network_reachable(false);
+    m.is_rewarded_interstitial_available();
+    m.is_rewarded_interstitial_available();
+
+    using Line = std::pair<std::string, bool>;
+    EXPECT_EQ(asked(), (std::vector<Line>{{"is_rewarded_interstitial_available", false},
+                                          {"is_rewarded_interstitial_available", true},
+                                          {"is_rewarded_video_available", true},
+                                          {"is_rewarded_interstitial_available", false}}));
 }
 
 }  // namespace
