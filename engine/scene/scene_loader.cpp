@@ -282,6 +282,8 @@ json SceneLoader::expand(const json& spec, const std::string& label, int depth) 
         merge_object(out, std::move(rest));
         return out;
     }
+    // A part with no prefab anywhere in it is copied whole, which is far cheaper than key by key.
+    if (!uses_prefab(spec)) return spec;
     json out = json::object();
     for (auto& [k, v] : spec.items())
         out[k] = k == "children" && v.is_array() ? expand_children(v) : v;
