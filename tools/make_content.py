@@ -631,11 +631,11 @@ def scene_splash():
                   size=34),
         ]),
         obj("Loading", active=False, comps=[FULL], children=[
-            label("LoadingTitle", "Loading...", rect(pos=(0, 40), size=(800, 80)), size=48),
-            image("LoadingBar", rect(pos=(0, -40), size=(640, 28)), [0.15, 0.15, 0.18, 0.9],
+            label("LoadingTitle", "Loading...", rect(pos=(-200, 40), size=(600, 80)), size=48),
+            image("LoadingBar", rect(pos=(-200, -40), size=(600, 28)), [0.15, 0.15, 0.18, 0.9],
                   children=[image("LoadingFill", rect(stretch=((0, 0), (1, 1)), size=(-8, -8)),
                                   [0.2, 0.85, 0.35, 1])]),
-            button("TipsButton", "Driving tips", [], rect(pos=(0, -140), size=(300, 70)),
+            button("TipsButton", "Driving tips", [], rect(pos=(-200, -140), size=(300, 70)),
                    extra=[comp("Loading", Loading_Panel="TipsPanel")]),
         ]),
         panel("TipsPanel", [
@@ -1100,30 +1100,30 @@ def level_hud(mode, cars):
     ])
     controls = obj("ControllerPanel", active=False, comps=[FULL], children=[
         button("Drive", "D", [click(), gm("ReverseFunction")],
-               rect(anchor=(0, 0), pos=(90, 90), size=(110, 110)), color=green, size=48),
+               rect(anchor=(0, 0), pos=(90, 170), size=(110, 110)), color=green, size=48),
         button("Reverse", "R", [click(), gm("DriveFunction")],
-               rect(anchor=(0, 0), pos=(90, 90), size=(110, 110)), color=red, size=48,
+               rect(anchor=(0, 0), pos=(90, 170), size=(110, 110)), color=red, size=48,
                active=False),
         button("SirenButton", "Siren", [click()] + siren_calls,
-               rect(anchor=(1, 0), pos=(-90, 90), size=(130, 90)), color=(0.2, 0.3, 0.85, 1)),
+               rect(anchor=(1, 0), pos=(-90, 165), size=(130, 90)), color=(0.2, 0.3, 0.85, 1)),
         button("ResetButton", "Reset", [click()] + reset_calls,
-               rect(anchor=(1, 0), pos=(-90, 200), size=(130, 80)), color=grey),
+               rect(anchor=(1, 0), pos=(-90, 265), size=(130, 80)), color=grey),
         button("ResetAllButton", "Lift", [click(), call("CarReset", "CarReset",
                                                          "ResetCarsPosition")],
-               rect(anchor=(1, 0), pos=(-90, 295), size=(130, 70)), color=grey, size=22),
+               rect(anchor=(1, 0), pos=(-90, 355), size=(130, 70)), color=grey, size=22),
         label("ControlsHint", "Arrows / WASD drive, Space brakes",
-              rect(anchor=(0.5, 0), pos=(0, 40), size=(700, 40)), size=22,
+              rect(anchor=(0.5, 0), pos=(0, 110), size=(700, 40)), size=22,
               color=[1, 1, 1, 0.8]),
     ])
     objective_panel = panel("ObjectivePanel", [
-        label("ObjectiveTitle", f"Level objective", rect(pos=(0, 90), size=(800, 70)), size=44,
+        label("ObjectiveTitle", f"Level objective", rect(pos=(0, 90), size=(660, 70)), size=44,
               color=GOLD),
-        label("ObjectiveText", objective, rect(pos=(0, 0), size=(900, 120)), size=30,
+        label("ObjectiveText", objective, rect(pos=(0, 0), size=(660, 120)), size=30,
               extra=[comp("typewriterUI", timeBtwChars=0.03, leadingChar="_",
                           leadingCharBeforeDelay=True, delayBeforeStart=0.3)]),
         button("ObjectiveSkipButton", "Start driving", [click(), gm("ObjectivePanel", True)],
                rect(pos=(0, -110), size=(300, 80)), color=green),
-    ], active=True, r=rect(size=(1000, 330)))
+    ], active=True, r=rect(pos=(-250, -40), size=(720, 330)))
     hint = label("ObjectiveHint", "Get ready...", rect(anchor=(0.5, 1), pos=(0, -60),
                                                        size=(600, 60)), size=34, color=GOLD)
     pause = panel("PauseMenu", [
@@ -1173,9 +1173,9 @@ def level_hud(mode, cars):
     # the time-out sound plays from its own object, named after the timer's field
     time_audio = obj("timeAudio", comps=[comp("AudioSource", clip="timeout", volume=1)])
     win = panel("YouWinPanel", [
-        label("WinTitle", "Level complete!", rect(pos=(0, 40), size=(900, 110)), size=72,
+        label("WinTitle", "Level complete!", rect(pos=(-250, 40), size=(700, 110)), size=72,
               color=GOLD),
-        label("WinStars", "* * *", rect(pos=(0, -60), size=(600, 80)), size=60, color=GOLD),
+        label("WinStars", "* * *", rect(pos=(-250, -60), size=(600, 80)), size=60, color=GOLD),
     ], color=(0.04, 0.07, 0.12, 0.55))
     main_panel = panel("MainPanel", [
         label("CompleteTitle", "Mission accomplished", rect(pos=(0, 250), size=(900, 90)),
@@ -1438,42 +1438,42 @@ def menu_main_panel():
             label("MenuTitle", "QUORVANE", rect(anchor=(0, 1), pos=(260, -70), size=(460, 90)),
                   size=56, color=GOLD),
             button("PlayButton", "Play", [mclick(), cmd("modeselection")],
-                   rect(anchor=(0, 0.5), pos=(200, 110), size=(300, 90)), color=GREEN, size=38),
+                   rect(anchor=(0, 0.5), pos=(200, 150), size=(300, 80)), color=GREEN, size=38),
             button("GarageButton", "Garage", [mclick(), mm("CoinAddition"), cmd("Garage")],
-                   rect(anchor=(0, 0.5), pos=(200, 10), size=(300, 80))),
+                   rect(anchor=(0, 0.5), pos=(200, 70), size=(300, 64))),
             button("SettingsMenuButton", "Settings", [mclick(), cmd("option")],
-                   rect(anchor=(0, 0.5), pos=(200, -80), size=(300, 70))),
+                   rect(anchor=(0, 0.5), pos=(200, -2), size=(300, 64))),
             button("RateUsButton", "Rate us", [mclick(), cmd("RateUs")],
-                   rect(anchor=(0, 0.5), pos=(200, -160), size=(300, 70))),
+                   rect(anchor=(0, 0.5), pos=(200, -74), size=(300, 64))),
             button("MoreGamesButton", "More games", [mclick(), mm("Moregames")],
-                   rect(anchor=(0, 0.5), pos=(200, -240), size=(300, 70))),
+                   rect(anchor=(0, 0.5), pos=(200, -146), size=(300, 64))),
             button("ExitButton", "Exit", [mclick(), cmd("exit")],
-                   rect(anchor=(0, 0.5), pos=(200, -320), size=(300, 60)), color=RED),
+                   rect(anchor=(0, 0.5), pos=(200, -216), size=(300, 58)), color=RED),
             button("CalendarButton", "Daily reward",
                    [mclick(), call("DailyReward", "DailyRewardHandler", "ShowCalender")],
-                   rect(anchor=(1, 0.5), pos=(-170, 120), size=(260, 80)), color=ORANGE,
-                   children=[image("CalendarIcon", rect(anchor=(0, 0.5), pos=(30, 0),
-                                                        size=(44, 44)), WHITE,
+                   rect(anchor=(1, 0.5), pos=(-170, 100), size=(260, 80)), color=ORANGE,
+                   children=[image("CalendarIcon", rect(anchor=(0, 0.5), pos=(22, 0),
+                                                        size=(30, 30)), WHITE,
                                    sprite="CalendarIcon")]),
             button("FreeCoinsButton", "+500 coins (video)", [mclick(), mm("WatchVideoCions")],
-                   rect(anchor=(1, 0.5), pos=(-170, 20), size=(260, 80)), color=ORANGE,
+                   rect(anchor=(1, 0.5), pos=(-170, 0), size=(260, 80)), color=ORANGE,
                    size=22),
             button("DoubleCoinsMenuButton", "Double coins (video)",
                    [mclick(), mm("DoubleYourCoins")],
-                   rect(anchor=(1, 0.5), pos=(-170, -80), size=(260, 80)), color=ORANGE,
+                   rect(anchor=(1, 0.5), pos=(-170, -100), size=(260, 80)), color=ORANGE,
                    size=22),
             button("TitleButton", "Title", [mclick(), cmd("Taptoplay")],
-                   rect(anchor=(1, 0), pos=(-110, 60), size=(160, 60)), color=GREY),
+                   rect(anchor=(1, 0), pos=(-110, 135), size=(160, 60)), color=GREY),
             button("CarCloseUpButton", "Look closer",
                    [mclick(), call("CloseUpCameraSwitch", "CameraController", "OnCarClicked")],
-                   rect(anchor=(0.5, 0), pos=(80, 60), size=(220, 60)), color=GREY),
+                   rect(anchor=(0.5, 0), pos=(80, 135), size=(220, 60)), color=GREY),
         ], color=(0, 0, 0, 0)),
         obj("CloseUpCameraSwitch", comps=[comp("CameraController", mainMenuPanel="mainmenu",
                                                newCamera="CloseUpCamera")]),
         button("CloseUpBack", "Back", [mclick(), call("CloseUpCameraSwitch", "CameraController",
                                                       "OnBackButtonClicked")],
                rect(anchor=(0, 1), pos=(100, -60), size=(140, 60)), color=GREY),
-        obj("TouchControl", active=False, comps=[rect(anchor=(0.5, 0), pos=(80, 130),
+        obj("TouchControl", active=False, comps=[rect(anchor=(0.5, 0), pos=(80, 200),
                                                       size=(420, 40))],
             children=[label("TouchHint", "Drag to turn the car", FULL, size=22,
                             color=[1, 1, 1, 0.7])]),
@@ -1482,7 +1482,7 @@ def menu_main_panel():
                   size=22),
             button("RateRemoteButton", "Rate us", [mclick(), cmd("RateUs")],
                    rect(pos=(0, -25), size=(160, 44)), size=20),
-        ], active=False, r=rect(anchor=(1, 1), pos=(-170, -180), size=(320, 110))),
+        ], active=False, r=rect(anchor=(1, 1), pos=(-170, -140), size=(320, 100))),
         obj("CoinBar", comps=[rect(anchor=(0.5, 1), pos=(0, -45), size=(360, 64))], children=[
             image("CoinBarBack", FULL, [0, 0, 0, 0.5]),
             image("CoinBarIcon", rect(anchor=(0, 0.5), pos=(36, 0), size=(44, 44)), list(GOLD),
@@ -1572,9 +1572,9 @@ def menu_mode_and_levels():
         level_panel("StuntMode", 3, "Stunt levels", "OnLevelButtonClickStunt",
                     [mm("HideStuntPanel"), cmd("modeselection")]),
         panel("Loading", [
-            label("LevelLoadingText", "Loading the level...", rect(pos=(0, 20), size=(800, 80)),
+            label("LevelLoadingText", "Loading the level...", rect(pos=(-200, 20), size=(600, 80)),
                   size=44),
-            image("LevelLoadingBar", rect(pos=(0, -60), size=(640, 24)), [0.2, 0.85, 0.35, 1]),
+            image("LevelLoadingBar", rect(pos=(-200, -60), size=(600, 24)), [0.2, 0.85, 0.35, 1]),
         ], color=(0.05, 0.08, 0.14, 1)),
         panel("TapToPlayPanel", [
             label("ReadyText", "Ready!", rect(pos=(0, 60), size=(800, 90)), size=60, color=GOLD),
@@ -1704,17 +1704,17 @@ def menu_garage():
                rect(anchor=(0, 1), pos=(790, -140), size=(64, 64)), color=GREY),
     ]
     garage = panel("CustomizationPanel", [
-        label("GarageTitle", "Garage", rect(anchor=(0, 1), pos=(140, -60), size=(300, 70)),
+        label("GarageTitle", "Garage", rect(anchor=(0, 1), pos=(350, -60), size=(300, 70)),
               size=48, color=GOLD, align="left"),
         label("coinText2", "Coins: 0", rect(anchor=(1, 1), pos=(-180, -60), size=(320, 60)),
               size=30),
         back_button("GarageBack", [mm("stopCoroutine"), cmd("Main")], pos=(-560, 300)),
         button("RestoreButton", "Restore", [mclick(), mm("LoadUnlockedItems")],
-               rect(anchor=(1, 0), pos=(-330, 60), size=(160, 60)), color=GREY, size=22),
+               rect(anchor=(1, 0), pos=(-330, 135), size=(160, 60)), color=GREY, size=22),
     ] + tabs + [skins, rims, plates, stickers] + panels, color=(0, 0, 0, 0))
     drive = button("DriveButton", "Drive", [mclick(), mm("SaveUnlockedItems"),
                                             cmd("modeselection")],
-                   rect(anchor=(1, 0), pos=(-130, 60), size=(200, 80)), color=GREEN, size=34)
+                   rect(anchor=(1, 0), pos=(-130, 135), size=(200, 80)), color=GREEN, size=34)
     return [garage, drive]
 
 

@@ -79,8 +79,8 @@ void PointerInput::handle(const SDL_Event& e, Input& in) {
             in.set_mouse_button(button, down);
             if (button != 0) return;
             touch(in, kMouseFinger, down ? TouchPhase::Began : TouchPhase::Ended, p);
-            if (down && on_press) on_press(p);
-            if (!down && on_release) on_release(p);
+            if (down && on_press) on_press(kMouseFinger, p);
+            if (!down && on_release) on_release(kMouseFinger, p);
             return;
         }
         case SDL_MOUSEMOTION: {
@@ -115,13 +115,13 @@ void PointerInput::handle(const SDL_Event& e, Input& in) {
             const int finger = it->second;
             if (e.type == SDL_FINGERDOWN) {
                 touch(in, finger, TouchPhase::Began, p);
-                if (on_press) on_press(p);
+                if (on_press) on_press(finger, p);
             } else if (e.type == SDL_FINGERMOTION) {
                 touch(in, finger, TouchPhase::Moved, p);
             } else {
                 touch(in, finger, TouchPhase::Ended, p);
                 fingers_.erase(it);
-                if (on_release) on_release(p);
+                if (on_release) on_release(finger, p);
             }
             return;
         }

@@ -17,9 +17,9 @@ namespace qv::window {
 // wheel feed "Mouse X", "Mouse Y" and "Mouse ScrollWheel".
 class PointerInput {
 public:
-    // A finger (or the mouse's primary button) went down or up at `p`.
-    std::function<void(Vec2 p)> on_press;
-    std::function<void(Vec2 p)> on_release;
+    // A finger (or the mouse's primary button, finger 0) went down or up at `p`.
+    std::function<void(int finger, Vec2 p)> on_press;
+    std::function<void(int finger, Vec2 p)> on_release;
 
     // The size of the window in SDL's event coordinates and in drawable pixels.
     void set_window(Vec2 event_size, Vec2 pixel_size);

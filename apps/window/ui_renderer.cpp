@@ -1,10 +1,13 @@
 #include "apps/window/ui_renderer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
+#include "apps/window/rich_text_runs.h"
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
+#include "engine/ui/rich_text.h"
 #include "engine/ui/ui.h"
 
 namespace qv::window {
@@ -14,6 +17,8 @@ namespace {
 // The usual tints of a button's own image.
 constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1};
 constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
+constexpr Color kTrackColour{0.1f, 0.1f, 0.13f, 0.95f};
+constexpr Color kFillColour{0.2f, 0.85f, 0.35f, 1};
 
 Color times(const Color& a, const Color& b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
@@ -23,6 +28,31 @@ template <class T>
 T* shown(const Object& o) {
     auto* c = o.get_component<T>();
     return c && c->enabled() ? c : nullptr;
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool is_back_name(const std::string& n) {
+    if (n == "PauseButton" || n == "BackButton" || n == "ResumeButton" || n == "ConfirmNo")
+        return true;
+    return n.size() > 4 && n.ends_with("Back");
+}
+
+bool has_graphic(const Object& o) {
+    auto* img = shown<Image>(o);
+    auto* text = shown<Text>(o);
+    auto* rich = shown<RichText>(o);
+    return (img && img->color.a > 0) || (text && !text->text.empty()) ||
+           (rich && !rich->text.empty());
+}
+
+float aligned_x(const UiRect& r, float w, const std::string& alignment) {
+    if (alignment == "left") return r.min.x;
+    if (alignment == "right") return r.max.x - w;
+    return r.min.x + (r.size().x - w) * 0.5f;
 }
 
 }  // namespace
@@ -36,6 +66,71 @@ void UiRenderer::draw(Runtime& rt, Vec2 window) {
     batch_.end();
 }
 
+void UiRenderer::draw_text(const std::string& text, const Color& colour, int font_size,
+                           const std::string& alignment, const UiElement& e) {
+    const int px = static_cast<int>(std::lround(static_cast<float>(font_size) * e.scale));
+    const int wrap = static_cast<int>(std::max(0.f, e.rect.size().x));
+    if (const auto* pic = texts_.get(text, px, wrap)) {
+        const float w = static_cast<float>(pic->width), h = static_cast<float>(pic->height);
+        const float x = aligned_x(e.rect, w, alignment);
+        const float y = e.rect.min.y + (e.rect.size().y - h) * 0.5f;
+        const UiRect r{{std::round(x), std::round(y)}, {std::round(x) + w, std::round(y) + h}};
+        batch_.image(r, pic->texture, colour);
+        drawn_texts_.push_back({text, r});
+    }
+}
+
+void UiRenderer::draw_rich_text(const RichText& t, const UiElement& e) {
+    const int px = static_cast<int>(std::lround(static_cast<float>(t.fontSize) * e.scale));
+    const auto lines = RichTextRuns::parse(t.text, t.color);
+    struct Placed {
+        const TextCache::Picture* pic;
+        Color colour;
+    };
+    std::vector<std::vector<Placed>> placed;
+    std::vector<float> widths;
+    float height = 0;
+    bool fits = true;
+    for (const auto& line : lines) {
+        auto& row = placed.emplace_back();
+        float w = 0, h = 0;
+        for (const auto& run : line)
+            if (const auto* pic = texts_.get(run.text, px, 0, run.bold)) {
+                row.push_back({pic, run.color});
+                w += static_cast<float>(pic->width);
+                h = std::max(h, static_cast<float>(pic->height));
+            }
+        if (row.empty())
+            if (const auto* pic = texts_.get(" ", px, 0)) h = static_cast<float>(pic->height);
+        fits = fits && w <= e.rect.size().x + 0.5f;
+        widths.push_back(w);
+        height += h;
+    }
+    const std::string plain = RichTextRuns::plain(t.text);
+    if (!fits) {
+        // Too long for one line: the words wrapped in the label's own colour, tags taken out.
+        draw_text(plain, t.color, t.fontSize, t.alignment, e);
+        return;
+    }
+    float top = e.rect.max.y - (e.rect.size().y - height) * 0.5f;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        float h = 0;
+        for (const auto& p : placed[i]) h = std::max(h, static_cast<float>(p.pic->height));
+        if (placed[i].empty())
+            if (const auto* pic = texts_.get(" ", px, 0)) h = static_cast<float>(pic->height);
+        float x = std::round(aligned_x(e.rect, widths[i], t.alignment));
+        const float y = std::round(top - h);
+        for (const auto& p : placed[i]) {
+            const float w = static_cast<float>(p.pic->width);
+            batch_.image({{x, y}, {x + w, y + static_cast<float>(p.pic->height)}}, p.pic->texture,
+                         p.colour);
+            x += w;
+        }
+        top -= h;
+    }
+    drawn_texts_.push_back({plain, e.rect});
+}
+
 void UiRenderer::draw_element(const UiElement& e) {
     const Object& o = *e.object;
     if (auto* img = shown<Image>(o)) {
@@ -44,7 +139,7 @@ void UiRenderer::draw_element(const UiElement& e) {
         if (auto* b = shown<Button>(o)) {
             if (!b->interactable)
                 c = times(c, kDisabledTint);
-            else if (pressed_.lock().get() == b)
+            else if (b->pressed())
                 c = times(c, kPressedTint);
         }
         UiRect r = e.rect;
@@ -52,34 +147,64 @@ void UiRenderer::draw_element(const UiElement& e) {
         r.max.x = r.min.x + r.size().x * fill;
         batch_.rect(r, c);
     }
-    if (auto* t = shown<Text>(o)) {
-        const int px = static_cast<int>(std::lround(static_cast<float>(t->fontSize) * e.scale));
-        const int wrap = static_cast<int>(std::max(0.f, e.rect.size().x));
-        if (const auto* pic = texts_.get(t->text, px, wrap)) {
-            const float w = static_cast<float>(pic->width), h = static_cast<float>(pic->height);
-            float x = e.rect.min.x + (e.rect.size().x - w) * 0.5f;
-            if (t->alignment == "left") x = e.rect.min.x;
-            if (t->alignment == "right") x = e.rect.max.x - w;
-            const float y = e.rect.min.y + (e.rect.size().y - h) * 0.5f;
-            const UiRect r{{std::round(x), std::round(y)}, {std::round(x) + w, std::round(y) + h}};
-            batch_.image(r, pic->texture, t->color);
-            drawn_texts_.push_back({t->text, r});
-        }
-    }
+    if (auto* t = shown<Text>(o)) draw_text(t->text, t->color, t->fontSize, t->alignment, e);
+    if (auto* rt = shown<RichText>(o); rt && !rt->text.empty()) draw_rich_text(*rt, e);
 }
 
-void UiRenderer::set_pressed(Button* b) {
-    pressed_ = b ? b->weak_from_this() : std::weak_ptr<Component>();
+Button* UiRenderer::back_button() const {
+    for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
+        const Object& o = *it->object;
+        auto* b = shown<Button>(o);
+        if (!b || !b->interactable || !is_back_name(o.name)) continue;
+        const Vec2 centre = (it->rect.min + it->rect.max) * 0.5f;
+        if (button_at(centre) == b) return b;
+    }
+    return nullptr;
+}
+
+void UiRenderer::draw_progress(float fraction, Vec2 window) {
+    // The topmost shown loading panel that covers most of the window.
+    const UiElement* panel = nullptr;
+    for (auto it = elements_.rbegin(); it != elements_.rend() && !panel; ++it) {
+        const Vec2 s = it->rect.size();
+        if (lower(it->object->name).find("loading") != std::string::npos &&
+            s.x >= window.x * 0.5f && s.y >= window.y * 0.5f)
+            panel = &*it;
+    }
+    if (!panel) return;
+    UiRect bar;
+    bool own = false;
+    for (const auto& e : elements_) {
+        bool inside = false;
+        for (const Object* a = e.object->parent(); a && !inside; a = a->parent())
+            inside = a == panel->object;
+        if (inside && lower(e.object->name).ends_with("bar")) {
+            bar = e.rect;
+            own = true;
+            break;
+        }
+    }
+    if (!own) {
+        const Vec2 c = (panel->rect.min + panel->rect.max) * 0.5f;
+        const Vec2 half = Vec2{320, 12} * scale_;
+        bar = {c - half - Vec2{0, 120 * scale_}, c + half - Vec2{0, 120 * scale_}};
+    }
+    const float f = std::clamp(fraction, 0.f, 1.f);
+    const float inset = std::max(1.f, std::round(4 * scale_));
+    batch_.begin(window);
+    batch_.rect(bar, kTrackColour);
+    UiRect fill{bar.min + Vec2{inset, inset}, bar.max - Vec2{inset, inset}};
+    fill.max.x = fill.min.x + std::max(0.f, fill.size().x) * f;
+    if (fill.max.x > fill.min.x) batch_.rect(fill, kFillColour);
+    batch_.end();
 }
 
 Button* UiRenderer::button_at(const std::vector<UiElement>& elements, Vec2 p) {
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         const Object& o = *it->object;
         if (!it->rect.contains(p)) continue;
-        auto* img = shown<Image>(o);
-        auto* text = shown<Text>(o);
         auto* own = shown<Button>(o);
-        const bool graphic = (img && img->color.a > 0) || (text && !text->text.empty());
+        const bool graphic = has_graphic(o);
         if (!graphic && !own) continue;
         for (const Object* a = &o; a; a = a->parent())
             if (auto* b = shown<Button>(*a)) return b->interactable ? b : nullptr;

@@ -10,6 +10,7 @@
 
 namespace qv {
 class Button;
+class RichText;
 class Component;
 class Object;
 class Runtime;
@@ -17,9 +18,9 @@ class Runtime;
 
 namespace qv::window {
 
-// Draws the interface (Images, Texts, Buttons with their pressed and disabled looks) over the
-// world, and answers which button a tap lands on. Like a phone's event system, a tap goes to
-// the topmost drawn graphic under it and from there to the nearest Button on it or its parents;
+// Draws the interface (Images, Texts, RichTexts, Buttons with their pressed and disabled looks)
+// over the world, and answers which button a tap lands on. Like a phone's event system, a tap goes
+// to the topmost drawn graphic under it and from there to the nearest Button on it or its parents;
 // a graphic with no button above it (a panel) swallows the tap, so buttons behind an open panel
 // cannot be pressed through it. Fully transparent images without a button let taps through.
 class UiRenderer {
@@ -35,20 +36,27 @@ public:
     // The button under `p` (window pixels, y up) by the rule above, from the last frame's layout.
     Button* button_at(Vec2 p) const { return button_at(elements_, p); }
     static Button* button_at(const std::vector<UiElement>& elements, Vec2 p);
-    // The button held down, drawn in its pressed look.
-    void set_pressed(Button* b);
+    // The shown, reachable Button the back key presses: the topmost (drawn last) whose name is
+    // "PauseButton", "BackButton", "ResumeButton" or "ConfirmNo" or ends in "Back", and which a
+    // tap on its centre would reach (not under an open panel). Null when there is none.
+    Button* back_button() const;
+    // A bar over the shown loading panel filled to `fraction` (0..1): over its own bar (a child
+    // named "...Bar") when it has one, else below its centre. Drawn after the interface.
+    void draw_progress(float fraction, Vec2 window);
     float canvas_scale() const { return scale_; }
     const std::vector<DrawnText>& drawn_texts() const { return drawn_texts_; }
 
 private:
     void draw_element(const UiElement& e);
+    void draw_text(const std::string& text, const Color& colour, int font_size,
+                   const std::string& alignment, const UiElement& e);
+    void draw_rich_text(const RichText& t, const UiElement& e);
 
     QuadBatch& batch_;
     TextCache& texts_;
     UiLayout layout_;
     std::vector<UiElement> elements_;
     std::vector<DrawnText> drawn_texts_;
-    std::weak_ptr<Component> pressed_;
     float scale_ = 1;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <optional>
 
 #include "apps/common/game_app.h"
@@ -14,6 +15,7 @@
 #include "apps/window/quad_batch.h"
 #include "apps/window/scene_renderer.h"
 #include "apps/window/screenshot.h"
+#include "apps/window/script_call.h"
 #include "apps/window/service_overlays.h"
 #include "apps/window/text_cache.h"
 #include "apps/window/ui_renderer.h"
@@ -31,20 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_between(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
-}
-
-// The back key: in a level the pause button, in the menu the back button.
-const char* const kBackButtons[] = {"PauseButton", "BackButton"};
-
-Button* shown_button_named(Runtime& rt, const std::string& name) {
-    Button* found = nullptr;
-    for (Object* root : rt.roots())
-        root->walk([&](Object& o) {
-            if (found || o.name != name || !o.active_in_hierarchy()) return;
-            if (auto* b = o.get_component<Button>(); b && b->enabled() && b->interactable)
-                found = b;
-        });
-    return found;
 }
 
 float setting(const nlohmann::json& s, std::initializer_list<const char*> path, float fallback) {
@@ -77,8 +65,9 @@ struct WindowApp::Session final : ScriptHost {
     PointerInput pointer;
     FrameStats stats;
     FrameStats cpu_stats;  // the game's frame and the drawing calls, before the driver draws
-    Button* press_target = nullptr;
-    std::weak_ptr<Component> press_ref;
+    // The button each finger went down on (finger 0 is the mouse), held pressed until it lifts.
+    std::map<int, std::weak_ptr<Component>> presses;
+    static constexpr int kScriptFinger = 9;  // the script's finger, apart from the player's
     bool offscreen = false;
     bool minimised = false;
     bool fullscreen = false;
@@ -147,39 +136,53 @@ struct WindowApp::Session final : ScriptHost {
         return game->services().set(name, value, err);
     }
     void back() override { press_back(); }
-    void click(float x, float y) override {
-        const Vec2 p{x, pixel_size().y - y};
-        on_press(p);
-        on_release(p);
+    void press(float x, float y) override { on_press(kScriptFinger, {x, pixel_size().y - y}); }
+    void release(float x, float y) override { on_release(kScriptFinger, {x, pixel_size().y - y}); }
+    bool close_ad(std::string& err) override {
+        if (game->services().close_full_screen_ad()) return true;
+        err = "close-ad: no full-screen ad is up";
+        return false;
+    }
+    bool call(const std::string& target, const std::string& op,
+              const std::optional<std::string>& arg, std::string& err) override {
+        return ScriptCall::run(rt(), target, op, arg, err);
     }
     void note(const std::string& line) override { std::cerr << "quorvane: " << line << "\n"; }
 
     // --- input ---------------------------------------------------------------------------------
     void press_back() {
         if (overlays->back(game->services())) return;
-        for (const char* name : kBackButtons)
-            if (Button* b = shown_button_named(rt(), name)) {
-                b->click();
-                return;
-            }
+        if (Button* b = ui->back_button()) b->click();
     }
 
-    void on_press(Vec2 p) {
-        press_target = nullptr;
-        press_ref.reset();
+    static Button* as_button(const std::weak_ptr<Component>& w) {
+        return dynamic_cast<Button*>(w.lock().get());
+    }
+
+    void on_press(int finger, Vec2 p) {
+        if (auto old = presses.find(finger); old != presses.end()) lift(finger);
         if (overlays->modal_up(game->services())) return;
         if (Button* b = ui->button_at(p)) {
-            press_target = b;
-            press_ref = b->weak_from_this();
+            presses[finger] = b->weak_from_this();
+            b->set_pressed(true);
         }
-        ui->set_pressed(press_target);
     }
 
-    void on_release(Vec2 p) {
-        ui->set_pressed(nullptr);
-        Button* pressed = press_ref.expired() ? nullptr : press_target;
-        press_target = nullptr;
-        press_ref.reset();
+    // The finger's button is let go unless another finger still holds it.
+    Button* lift(int finger) {
+        auto it = presses.find(finger);
+        if (it == presses.end()) return nullptr;
+        Button* b = as_button(it->second);
+        presses.erase(it);
+        if (!b) return nullptr;
+        bool still = false;
+        for (auto& [f, w] : presses) still = still || as_button(w) == b;
+        if (!still) b->set_pressed(false);
+        return b;
+    }
+
+    void on_release(int finger, Vec2 p) {
+        Button* pressed = lift(finger);
         if (overlays->tap(game->services(), p)) return;
         // A tap clicks the button it began on, if it also ends there.
         if (pressed && ui->button_at(p) == pressed) pressed->click();
@@ -320,8 +323,8 @@ struct WindowApp::Session final : ScriptHost {
         overlays = std::make_unique<ServiceOverlays>(
             *batch, *texts, setting(s, {"ads", "screen", "width_dp"}, 732),
             setting(s, {"ads", "full_screen", "duration_seconds"}, 5));
-        pointer.on_press = [this](Vec2 p) { on_press(p); };
-        pointer.on_release = [this](Vec2 p) { on_release(p); };
+        pointer.on_press = [this](int finger, Vec2 p) { on_press(finger, p); };
+        pointer.on_release = [this](int finger, Vec2 p) { on_release(finger, p); };
         try {
             game->start();
         } catch (const std::exception& e) {
@@ -338,6 +341,9 @@ struct WindowApp::Session final : ScriptHost {
         const CameraView view = camera.view(rt(), px.x / std::max(1.f, px.y), dt);
         scene->draw(rt(), view, px, &wheels);
         ui->draw(rt(), px);
+        // The level being built behind the loading panel, 0.9 of the way once built and held.
+        if (auto load = rt().background_load(); load && !load->is_done() && !load->failed())
+            ui->draw_progress(load->progress() / 0.9f, px);
         overlays->draw(game->services(), px, ui->canvas_scale(), rt().clock().unscaled_time());
         texts->end_frame();
     }
@@ -416,7 +422,7 @@ int WindowApp::run() {
         if (options_.frame_report) glFinish();
         if (first_frame < 0) first_frame = seconds_between(started_, Clock::now());
         // Frames that waited on a screenshot would only measure the picture's writing.
-        else if (!after_shot) {
+        else if (!after_shot && s.rt().clock().unscaled_time() >= options_.report_from) {
             s.stats.add(measured);
             s.cpu_stats.add(submitted);
         }

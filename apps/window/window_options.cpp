@@ -25,7 +25,8 @@ bool parse_int(const std::string& s, Int& out) {
 std::string WindowOptionsParser::usage() {
     return "usage: quorvane [--content DIR] [--data-dir DIR] [--settings FILE] [--seed N]\n"
            "                [--script FILE] [--screenshot FILE@SECONDS]... [--frame-report]\n"
-           "                [--size WxH] [--fullscreen] [--fixed-dt S] [--quit-after S]\n"
+           "                [--report-from S] [--size WxH] [--fullscreen] [--fixed-dt S]\n"
+           "                [--quit-after S]\n"
            "  keys: arrows or WASD drive, space brakes, Escape is the back key, F11 full screen\n";
 }
 
@@ -77,6 +78,13 @@ std::optional<WindowOptions> WindowOptionsParser::parse(const std::vector<std::s
             shot.file = v.substr(0, at);
             o.screenshots.push_back(shot);
         } else if (a == "--frame-report") {
+            o.frame_report = true;
+        } else if (a == "--report-from") {
+            if (!value(v)) return std::nullopt;
+            if (!parse_double(v, o.report_from) || o.report_from < 0) {
+                err = "--report-from wants seconds, not '" + v + "'";
+                return std::nullopt;
+            }
             o.frame_report = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;

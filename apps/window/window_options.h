@@ -23,6 +23,8 @@ struct WindowOptions {
     std::optional<std::uint64_t> seed;
     std::vector<ScreenshotRequest> screenshots;
     bool frame_report = false;
+    // The frame report counts only frames from this unscaled time on (a level, not the menus).
+    double report_from = 0;
     bool fullscreen = false;
     int width = 1280;
     int height = 720;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv::window {
@@ -17,17 +18,31 @@ public:
     virtual bool set_service(const std::string& name, const std::string& value,
                              std::string& err) = 0;
     virtual void back() = 0;
-    // A tap of the finger at window pixel (x, y), counted from the top left like a screenshot.
-    virtual void click(float x, float y) = 0;
+    // A finger going down and up at window pixel (x, y), counted from the top left like a
+    // screenshot; `click` is both at once.
+    virtual void press(float x, float y) = 0;
+    virtual void release(float x, float y) = 0;
+    virtual void click(float x, float y) {
+        press(x, y);
+        release(x, y);
+    }
+    // Closes the full-screen ad that is up, as its close cross would.
+    virtual bool close_ad(std::string& err) = 0;
+    // Calls a component's bound operation: `target` is `Class` or `Class@object` (or
+    // `GameObject@object` for SetActive and Destroy), `arg` its argument as written.
+    virtual bool call(const std::string& target, const std::string& op,
+                      const std::optional<std::string>& arg, std::string& err) = 0;
     virtual void note(const std::string& line) = 0;
 };
 
 // A quorvane-sim script played in the window, one action a line, timed by the run's unscaled
-// clock. The window acts on `wait S`, `tap OBJECT`, `drive VERTICAL HORIZONTAL SECONDS`,
-// `set NAME VALUE`, `back` and, of its own, `click X Y` (a tap at a window pixel, from the top
-// left, which goes through the overlays and the interface as a player's would); the simulator's
-// other actions (expectations, restarts) have no
-// meaning in front of a player and are skipped with a note.
+// clock (`frames` by the window's frames). The window acts on `wait S`, `frames N`,
+// `tap OBJECT`, `call TARGET OPERATION [ARG]`, `drive VERTICAL HORIZONTAL SECONDS`,
+// `brake SECONDS`, `set NAME VALUE`, `close-ad`, `back` and, of its own, `click X Y` (a tap at a
+// window pixel from the top left, which goes through the overlays and the interface as a
+// player's would) and `hold X Y SECONDS` (a finger held there, as on a pedal). The simulator's
+// other actions (expectations, restarts) have no meaning in front of a player and are skipped
+// with a note.
 class WindowScript {
 public:
     struct Action {
@@ -40,21 +55,25 @@ public:
     static std::optional<WindowScript> parse(const std::string& text, const std::string& label,
                                              std::string& err);
 
-    // Runs every action due at `now` (seconds).
+    // Runs every action due at `now` (seconds); called once a frame.
     void step(double now, ScriptHost& host);
     bool done() const { return next_ >= actions_.size() && !waiting(); }
     const std::vector<Action>& actions() const { return actions_; }
     const std::vector<std::string>& skipped() const { return skipped_; }
 
 private:
-    bool waiting() const { return until_ >= 0; }
+    bool waiting() const { return until_ >= 0 || frames_left_ > 0; }
+    // What a timed action holds, let go when its time is up.
+    void let_go(ScriptHost& host);
 
     std::string label_;
     std::vector<Action> actions_;
     std::vector<std::string> skipped_;
     std::size_t next_ = 0;
     double until_ = -1;
-    bool driving_ = false;
+    long long frames_left_ = 0;
+    std::vector<std::string> held_axes_;
+    std::optional<std::pair<float, float>> held_pixel_;
 };
 
 }  // namespace qv::window

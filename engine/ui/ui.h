@@ -56,11 +56,17 @@ public:
     // Returns whether the click was taken.
     bool click();
 
+    // Held down by a finger or the mouse. The window sets it from press to release; headless
+    // nothing does, so a hold control (a pedal) reads it rather than waiting for clicks.
+    bool pressed() const { return pressed_; }
+    void set_pressed(bool held) { pressed_ = held; }
+
     static void bind(Binder<Button>& b);
 
 private:
     std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
     ListenerId next_id_ = 1;
+    bool pressed_ = false;
 };
 
 }  // namespace qv

@@ -22,6 +22,8 @@ TEST(WindowOptions, TakesTheSimulatorsOptionsAndTheWindowsOwn) {
                                          "--screenshot",
                                          "b@c.png@0",
                                          "--frame-report",
+                                         "--report-from",
+                                         "30",
                                          "--size",
                                          "800x600",
                                          "--fixed-dt",
@@ -40,6 +42,7 @@ TEST(WindowOptions, TakesTheSimulatorsOptionsAndTheWindowsOwn) {
     EXPECT_DOUBLE_EQ(o->screenshots[0].at_seconds, 1.5);
     EXPECT_EQ(o->screenshots[1].file, "b@c.png");  // the last @ separates the time
     EXPECT_TRUE(o->frame_report);
+    EXPECT_DOUBLE_EQ(o->report_from, 30);
     EXPECT_EQ(o->width, 800);
     EXPECT_EQ(o->height, 600);
     EXPECT_DOUBLE_EQ(o->fixed_dt, 0.02);
@@ -69,6 +72,7 @@ TEST(WindowOptions, RefusesBadInputSayingWhy) {
         {{"--size", "1280"}, "--size wants"},
         {{"--fixed-dt", "0"}, "--fixed-dt wants"},
         {{"--quit-after", "nan"}, "--quit-after wants"},
+        {{"--report-from", "-1"}, "--report-from wants"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
     };
     for (const auto& c : cases) {

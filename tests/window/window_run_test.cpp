@@ -161,6 +161,53 @@ TEST_F(WindowRun, ShowsTheServicesAndTakesTapsOnTheirControls) {
     EXPECT_TRUE(fs::exists(out_ / "data" / "calendar.json"));
 }
 
+// The authored game, as a player sees it: the menu, the garage, career level 1 being driven and
+// its completion panel, each a real picture with its own marks where the content puts them.
+TEST_F(WindowRun, PlaysTheRealGameFromConsentToACompletedLevel) {
+    const std::string content = std::string(QV_SOURCE_DIR) + "/content";
+    const std::string script = std::string(QV_SOURCE_DIR) + "/tests/window/real/play.qvs";
+    struct Shot {
+        const char* name;
+        const char* at;
+        std::array<int, 4> box;  // x0 y0 x1 y1, rows from the top
+        std::array<int, 3> colour;
+        int at_least;
+    };
+    const std::array<int, 3> gold{255, 209, 51}, play_green{51, 178, 89}, car_blue{59, 95, 251};
+    const Shot shots[] = {
+        {"menu.png", "17.3", {100, 25, 420, 115}, gold, 2000},         // "QUORVANE"
+        {"menu.png", "17.3", {50, 170, 350, 250}, play_green, 20000},  // Play
+        {"garage.png", "18.8", {200, 30, 380, 90}, gold, 1000},        // "Garage"
+        {"level.png", "38", {1178, 3, 1262, 87}, kPauseOrange, 5000},  // the pause button
+        {"level.png", "38", {560, 330, 720, 450}, car_blue, 800},      // the car ahead
+        {"completion.png", "44.5", {100, 285, 680, 355}, gold, 5000},  // "Level complete!"
+    };
+    std::string args = "--content '" + content + "' --data-dir '" + (out_ / "data").string() +
+                       "' --script '" + script + "' --fixed-dt 0.0166666667 --quit-after 45 ";
+    std::set<std::string> named;
+    for (const Shot& s : shots)
+        if (named.insert(s.name).second)
+            args += "--screenshot '" + (out_ / s.name).string() + "@" + s.at + "' ";
+    const RunResult r = run_window(args, out_);
+    ASSERT_EQ(r.status, 0) << r.output;
+    // Every step was taken: no tap missed its button and every ad was up to be closed.
+    EXPECT_EQ(r.output.find("play.qvs:"), std::string::npos) << r.output;
+    for (const char* button :
+         {"TapToPlayButton", "GarageButton", "DriveButton", "CareerLevelButton1", "StartButton"})
+        EXPECT_NE(r.output.find(std::string("clicked ") + button), std::string::npos) << button;
+    for (const Shot& s : shots) {
+        std::string err;
+        auto pic = testing::read_png(out_ / s.name, err);
+        ASSERT_TRUE(pic) << s.name << ": " << err;
+        EXPECT_EQ(pic->width, 1280);
+        EXPECT_EQ(pic->height, 720);
+        EXPECT_GT(distinct_colours(*pic), 2000u) << s.name;
+        EXPECT_GT(count_near(*pic, s.box[0], s.box[1], s.box[2], s.box[3], s.colour, 30),
+                  s.at_least)
+            << s.name << " at " << s.box[0] << "," << s.box[1];
+    }
+}
+
 TEST_F(WindowRun, RefusesABadScriptBeforeOpeningTheWindow) {
     fs::create_directories(out_);
     std::ofstream(out_ / "bad.qvs") << "wait 1\ndrive fast\n";
