@@ -488,6 +488,15 @@ def prefab_level_button():
     ])
 
 
+def prefab_hold_control():
+    """An on-screen pedal or steering arrow of the levels: a button that holds an input axis
+    while the finger stays on it. Instances set the place, the colour, the axis and the label."""
+    return obj("HoldControl", comps=[
+        rect(size=(110, 110)), comp("Image", color=[0.3, 0.33, 0.4, 0.85]), comp("Button"),
+        comp("HoldAxis", axis="Vertical", value=1),
+    ], children=[label("Label", "", FULL, size=30)])
+
+
 def prefabs():
     return {
         "CarVisual": prefab_car_visual(),
@@ -504,6 +513,7 @@ def prefabs():
         "Spinner": prefab_spinner(),
         "Waypoint": prefab_waypoint(),
         "LevelButton": prefab_level_button(),
+        "HoldControl": prefab_hold_control(),
     }
 
 
@@ -1073,6 +1083,15 @@ def click():
     return gm("clickSound", "click")
 
 
+def hold_control(name, text, anchor, pos, dims, axis, value, color, text_size=30):
+    """A pedal or steering arrow of the driving controls, held rather than tapped."""
+    return inst("HoldControl", name, comps=[
+        rect(anchor=anchor, pos=pos, size=dims), comp("Image", color=list(color)),
+        comp("HoldAxis", axis=axis, value=value),
+    ], overrides={"Label": {"components": [{"type": "Text", "text": text,
+                                            "fontSize": text_size}]}})
+
+
 def level_hud(mode, cars):
     """The level screens: HUD, driving controls, objective, pause with settings, confirmation,
     loading, game over, win and completion panels, and the screen transition."""
@@ -1111,8 +1130,15 @@ def level_hud(mode, cars):
         button("ResetAllButton", "Lift", [click(), call("CarReset", "CarReset",
                                                          "ResetCarsPosition")],
                rect(anchor=(1, 0), pos=(-90, 355), size=(130, 70)), color=grey, size=22),
+        hold_control("SteerLeft", "\u25c0", (0, 0), (230, 170), (110, 110), "Horizontal", -1,
+                     grey, text_size=44),
+        hold_control("SteerRight", "\u25b6", (0, 0), (360, 170), (110, 110), "Horizontal", 1,
+                     grey, text_size=44),
+        hold_control("BrakePedal", "Brake", (1, 0), (-400, 150), (120, 110), "Brake", 1, red),
+        hold_control("GasPedal", "Gas", (1, 0), (-260, 170), (120, 150), "Vertical", 1, green),
+        # between the steering arrows and the brake pedal, clear of both
         label("ControlsHint", "Arrows / WASD drive, Space brakes",
-              rect(anchor=(0.5, 0), pos=(0, 110), size=(700, 40)), size=22,
+              rect(anchor=(0.5, 0), pos=(-20, 110), size=(380, 40)), size=20,
               color=[1, 1, 1, 0.8]),
     ])
     objective_panel = panel("ObjectivePanel", [
@@ -1465,14 +1491,18 @@ def menu_main_panel():
             button("TitleButton", "Title", [mclick(), cmd("Taptoplay")],
                    rect(anchor=(1, 0), pos=(-110, 135), size=(160, 60)), color=GREY),
             button("CarCloseUpButton", "Look closer",
-                   [mclick(), call("CloseUpCameraSwitch", "CameraController", "OnCarClicked")],
+                   [mclick(), call("CloseUpCameraSwitch", "CameraController", "OnCarClicked"),
+                    show("CloseUpBack")],
                    rect(anchor=(0.5, 0), pos=(80, 135), size=(220, 60)), color=GREY),
         ], color=(0, 0, 0, 0)),
         obj("CloseUpCameraSwitch", comps=[comp("CameraController", mainMenuPanel="mainmenu",
                                                newCamera="CloseUpCamera")]),
+        # The way out of the close-up view: shown only while the close-up camera is, so it
+        # never sits over the menu's title or the garage.
         button("CloseUpBack", "Back", [mclick(), call("CloseUpCameraSwitch", "CameraController",
-                                                      "OnBackButtonClicked")],
-               rect(anchor=(0, 1), pos=(100, -60), size=(140, 60)), color=GREY),
+                                                      "OnBackButtonClicked"),
+                                       show("CloseUpBack", False)],
+               rect(anchor=(0, 1), pos=(100, -60), size=(140, 60)), color=GREY, active=False),
         obj("TouchControl", active=False, comps=[rect(anchor=(0.5, 0), pos=(80, 200),
                                                       size=(420, 40))],
             children=[label("TouchHint", "Drag to turn the car", FULL, size=22,
@@ -1703,7 +1733,12 @@ def menu_garage():
         button("CloseAddOnsButton", "x", [mclick(), mm("HideAllAdOnsPanel")],
                rect(anchor=(0, 1), pos=(790, -140), size=(64, 64)), color=GREY),
     ]
-    garage = panel("CustomizationPanel", [
+    # Drive is the garage's own button: inside the panel it goes with the garage, and the
+    # handler's show and hide of it (hidden under an unlock panel) act within the garage only.
+    drive = button("DriveButton", "Drive", [mclick(), mm("SaveUnlockedItems"),
+                                            cmd("modeselection")],
+                   rect(anchor=(1, 0), pos=(-130, 135), size=(200, 80)), color=GREEN, size=34)
+    return panel("CustomizationPanel", [
         label("GarageTitle", "Garage", rect(anchor=(0, 1), pos=(350, -60), size=(300, 70)),
               size=48, color=GOLD, align="left"),
         label("coinText2", "Coins: 0", rect(anchor=(1, 1), pos=(-180, -60), size=(320, 60)),
@@ -1711,11 +1746,7 @@ def menu_garage():
         back_button("GarageBack", [mm("stopCoroutine"), cmd("Main")], pos=(-560, 300)),
         button("RestoreButton", "Restore", [mclick(), mm("LoadUnlockedItems")],
                rect(anchor=(1, 0), pos=(-330, 135), size=(160, 60)), color=GREY, size=22),
-    ] + tabs + [skins, rims, plates, stickers] + panels, color=(0, 0, 0, 0))
-    drive = button("DriveButton", "Drive", [mclick(), mm("SaveUnlockedItems"),
-                                            cmd("modeselection")],
-                   rect(anchor=(1, 0), pos=(-130, 135), size=(200, 80)), color=GREEN, size=34)
-    return [garage, drive]
+    ] + tabs + [skins, rims, plates, stickers] + panels + [drive], color=(0, 0, 0, 0))
 
 
 def menu_dialogs():
@@ -1780,9 +1811,8 @@ def menu_dialogs():
 
 def scene_main_menu():
     showroom = menu_showroom()
-    garage_panels, drive = menu_garage()
     canvas = obj("Canvas", comps=[FULL], children=(
-        menu_main_panel() + menu_mode_and_levels() + [garage_panels, drive] + menu_dialogs() +
+        menu_main_panel() + menu_mode_and_levels() + [menu_garage()] + menu_dialogs() +
         menu_intro_panels()))
 
     def level_set(mode):
@@ -2007,10 +2037,22 @@ tap TapToPlayButton
 expect active mainmenu
 expect text coinText "Coins: 0"
 expect pref Coins 0
+# The garage's Drive button stays in the garage; the close-up view has its own way back.
+expect inactive DriveButton
+expect inactive CloseUpBack
+tap CarCloseUpButton
+expect inactive mainmenu
+expect active CloseUpCamera
+expect active CloseUpBack
+tap CloseUpBack
+expect active mainmenu
+expect inactive CloseUpCamera
+expect inactive CloseUpBack
 # The garage: try the Brazil livery. Its 3-second countdown ends with a rewarded ad, which
 # unlocks the livery for good; the choice is stored for the levels.
 tap GarageButton
 expect active CustomizationPanel
+expect active DriveButton
 # the garage's interstitial comes up; the player closes it
 frames 2
 close-ad
@@ -2029,6 +2071,7 @@ expect pref WheelSelection GTR
 # Drive: choose the career mode and its first level.
 tap DriveButton
 expect active ModeSelection
+expect inactive DriveButton
 tap CareerModeButton
 expect pref Mode PoliceCarMode
 tap CareerNextButton

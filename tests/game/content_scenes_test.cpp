@@ -12,6 +12,7 @@
 #include "engine/render/animator.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/ui/hold_axis.h"
 #include "engine/ui/ui.h"
 
 namespace qv::game {
@@ -111,8 +112,9 @@ TEST_F(ContentScenesTest, EverySceneOfTheBuildLoadsWithoutError) {
 TEST_F(ContentScenesTest, EveryPrefabBuildsOnItsOwnOrInsideTheScenes) {
     // Prefabs that reach outside themselves (a goal naming the win panel, a coin its label)
     // resolve only in a scene, and the scene loads cover them. The others build alone.
-    for (const char* prefab : {"RoadPiece", "RoadMarking", "Barrier", "Tree", "Building",
-                               "StreetLight", "Ramp", "Spinner", "Waypoint", "CarVisual"}) {
+    for (const char* prefab :
+         {"RoadPiece", "RoadMarking", "Barrier", "Tree", "Building", "StreetLight", "Ramp",
+          "Spinner", "Waypoint", "CarVisual", "HoldControl"}) {
         SCOPED_TRACE(prefab);
         EXPECT_NO_THROW(rt_->loader().build_prefab(prefab));
     }
@@ -189,6 +191,67 @@ TEST_P(ContentLevelsTest, ModeListHoldsPlaceholderAndEightLevels) {
         EXPECT_NE(level.find("Trail"), nullptr);
         ASSERT_NE(level.find("Coins"), nullptr);
         EXPECT_GE(level.find("Coins")->children().size(), 5u);
+    }
+}
+
+// Where a corner-anchored control sits on the 1280 x 720 screen the interface is laid out on.
+struct Box {
+    float x0, y0, x1, y1;
+};
+
+Box box_of(const RectTransform& r) {
+    const float x = r.anchorMin.x * 1280 + r.anchoredPosition.x - r.pivot.x * r.sizeDelta.x;
+    const float y = r.anchorMin.y * 720 + r.anchoredPosition.y - r.pivot.y * r.sizeDelta.y;
+    return {x, y, x + r.sizeDelta.x, y + r.sizeDelta.y};
+}
+
+bool overlap(const Box& a, const Box& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// A touch player drives with the pedals and arrows; the controls shown together stay apart and
+// above the bottom banner.
+TEST_P(ContentLevelsTest, DrivingControlsHoldTheirAxesClearOfEachOtherAndOfTheBanner) {
+    constexpr float kBannerHeight = 87;
+    auto scene = load(GetParam().scene);
+    Object* panel = nullptr;
+    for (auto& root : scene->roots())
+        if (root->name == "Canvas") panel = root->find("ControllerPanel");
+    ASSERT_NE(panel, nullptr);
+    struct Held {
+        const char* name;
+        const char* axis;
+        float value;
+    };
+    for (const Held& h :
+         {Held{"GasPedal", "Vertical", 1}, Held{"BrakePedal", "Brake", 1},
+          Held{"SteerLeft", "Horizontal", -1}, Held{"SteerRight", "Horizontal", 1}}) {
+        SCOPED_TRACE(h.name);
+        Object* o = panel->find(h.name);
+        ASSERT_NE(o, nullptr);
+        ASSERT_NE(o->get_component<Button>(), nullptr);
+        auto* hold = o->get_component<HoldAxis>();
+        ASSERT_NE(hold, nullptr);
+        EXPECT_EQ(hold->axis, h.axis);
+        EXPECT_EQ(hold->value, h.value);
+        Object* label = o->find("Label");
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->get_component<Text>()->text.empty());
+    }
+    // Reverse starts hidden: it takes the Drive button's place when the gear changes.
+    std::vector<std::pair<std::string, Box>> shown;
+    for (auto& c : panel->children()) {
+        auto* r = c->get_component<RectTransform>();
+        if (!c->active_self() || !r) continue;
+        ASSERT_EQ(r->anchorMin, r->anchorMax) << c->name;
+        shown.emplace_back(c->name, box_of(*r));
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto& [name, b] = shown[i];
+        EXPECT_GE(b.y0, kBannerHeight) << name;
+        EXPECT_TRUE(b.x0 >= 0 && b.x1 <= 1280 && b.y1 <= 720) << name;
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(overlap(b, shown[j].second)) << name << " and " << shown[j].first;
     }
 }
 
