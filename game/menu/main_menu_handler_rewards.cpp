@@ -100,7 +100,10 @@ void MainMenuHandler::start_countdown(int k) {
         &MainMenuHandler::Reverse_Time,  &MainMenuHandler::Reverse_Time2,
         &MainMenuHandler::Reverse_Time3, &MainMenuHandler::Reverse_Time4,
         &MainMenuHandler::Reverse_Time5, &MainMenuHandler::Reverse_Time6};
-    start_routine((this->*kRoutines[k - 1])(duration));
+    // Held in a local first: GCC 12's undefined-behaviour sanitizer, given the array element
+    // straight in the call, checks the index from a register it never set.
+    const Countdown routine = kRoutines[k - 1];
+    start_routine((this->*routine)(duration));
 }
 
 Routine MainMenuHandler::Reverse_Time(float duration) {

@@ -109,6 +109,13 @@ protected:
         return 0;
     }
 
+    // The object is held in a local first: GCC 12's undefined-behaviour sanitizer, given the
+    // fixture member straight in a member-pointer call, checks `this` from a register it never set.
+    void call(const Placement& p) {
+        RCM* target = policy;
+        (target->*p.op)();
+    }
+
     RCM* policy = nullptr;
     std::shared_ptr<platform::testing::FakeInterstitialAd> interstitial;
 };
@@ -121,7 +128,7 @@ TEST_F(PlacementTest, TakesInstanceAndFetchesOnceWhenCreated) {
 
 TEST_F(PlacementTest, NothingShowsBeforeTheFetchHasCompleted) {
     fakes.remote_config.values = all_true();  // in force, but no fetch-completed event yet
-    for (const auto& p : kPlacements) (policy->*p.op)();
+    for (const auto& p : kPlacements) call(p);
     for (Action a : {Action::Rectangle, Action::Banner, Action::Interstitial, Action::AppOpen})
         EXPECT_EQ(shown(a), 0);
     EXPECT_FALSE(policy->ShowRateUsPanel());
@@ -136,7 +143,7 @@ TEST_P(MissingKeyTest, OnlyThePlacementOfTheMissingKeyIsSilent) {
     fetch(all_true(missing.key));
     for (const auto& p : kPlacements) {
         const int before = shown(p.action);
-        (policy->*p.op)();
+        call(p);
         EXPECT_EQ(shown(p.action) - before, std::string(p.key) == missing.key ? 0 : 1) << p.key;
     }
 }
@@ -147,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKey, MissingKeyTest, ::testing::ValuesIn(kPlacemen
 TEST_F(PlacementTest, EachFetchOverwritesEveryFlag) {
     fetch(all_true());
     fetch({});  // a later configuration without any of the keys
-    for (const auto& p : kPlacements) (policy->*p.op)();
+    for (const auto& p : kPlacements) call(p);
     for (Action a : {Action::Rectangle, Action::Banner, Action::Interstitial, Action::AppOpen})
         EXPECT_EQ(shown(a), 0);
 }
@@ -221,7 +228,7 @@ TEST_F(PlacementTest, PlacementsWithoutTheAdManagerDoNothing) {
     rt().run_frames(1);
     ASSERT_FALSE(Adsmanager::instance);
     const auto created = fakes.ads.banners.size();
-    for (const auto& p : kPlacements) (policy->*p.op)();
+    for (const auto& p : kPlacements) call(p);
     policy->HideRectangle();
     EXPECT_EQ(fakes.ads.banners.size(), created);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/game/menu_fixture.h"
@@ -271,6 +272,27 @@ INSTANTIATE_TEST_SUITE_P(Liveries, LiveryCountdownTest,
                              return std::string(std::get<0>(info.param).preview) +
                                     (std::get<1>(info.param) ? "_watched" : "_closed");
                          });
+
+// The liveries that are free to preview: with an ad ready, no countdown starts and no ad is
+// offered, however long the player looks.
+TEST_F(MenuRewardsTest, PreviewsWithoutACountdownOfferNoAd) {
+    const Names panels = {"rewarded_Int_Panel",  "rewarded_Int_Panel1", "rewarded_Int_Panel2",
+                          "rewarded_Int_Panel3", "rewarded_Int_Panel4", "rewarded_Int_Panel5"};
+    const std::pair<const char*, void (MainMenuHandler::*)()> previews[] = {
+        {"SetUSAMaterial", &MainMenuHandler::SetUSAMaterial},
+        {"SetNyanMaterial", &MainMenuHandler::SetNyanMaterial},
+    };
+    open_menu();
+    mediation().rewarded_interstitial_available = true;
+    for (const auto& [name, preview] : previews) {
+        MainMenuHandler* m = menu;
+        (m->*preview)();
+        for (const auto& p : panels) EXPECT_FALSE(active(p)) << name << " " << p;
+        rt().run_for(4.0);
+        EXPECT_EQ(shows("show_rewarded_interstitial"), 0) << name;
+        EXPECT_EQ(prefs().get_int("Rewarded"), 0) << name;
+    }
+}
 
 TEST_F(MenuRewardsTest, TwoCountdownsSideBySideEachOfferTheirOwnAd) {
     open_menu();
