@@ -116,7 +116,9 @@ nlohmann::json big_scene(int objects) {
                             {{{"type", "Text"}, {"text", "Coins: " + std::to_string(i)}},
                              {{"type", "Button"},
                               {"onClick",
-                               {{{"target", ".."}, {"component", "GameObject"}, {"op", "SetActive"},
+                               {{{"target", ".."},
+                                 {"component", "GameObject"},
+                                 {"op", "SetActive"},
                                  {"arg", false}}}}}}}}}}});
     }
     return {{"objects", list}};
@@ -131,7 +133,8 @@ struct BigContent {
         std::ofstream(content.path() / "build.json") << R"({"scenes": ["Empty", "Big"]})";
         std::ofstream(content.path() / "scenes/Empty.json") << R"({"objects": []})";
         std::ofstream(content.path() / "scenes/Big.json") << big_scene(2000).dump(2);
-        rt = std::make_unique<Runtime>(RuntimeOptions{.content_dir = content.path(), .data_dir = data.path()});
+        rt = std::make_unique<Runtime>(
+            RuntimeOptions{.content_dir = content.path(), .data_dir = data.path()});
         rt->load_build_list();
     }
 };

@@ -39,7 +39,8 @@ void provide_services(Runtime& rt, platform::Services& s) {
 nlohmann::json GameApp::read_settings(const AppOptions& options) {
     if (!options.settings_file.empty()) {
         auto doc = read_json_document(options.settings_file, "settings file");
-        if (!doc.is_object()) throw AppError(options.settings_file.string() + ": settings are a JSON object");
+        if (!doc.is_object())
+            throw AppError(options.settings_file.string() + ": settings are a JSON object");
         return doc;
     }
     auto file = options.content_dir / "settings.json";
@@ -93,7 +94,8 @@ void GameApp::start() {
         throw AppError(e.what());
     }
     if (rt.build_list().empty())
-        throw AppError((options_.content_dir / "build.json").string() + ": the build list is empty");
+        throw AppError((options_.content_dir / "build.json").string() +
+                       ": the build list is empty");
     const std::string& first = rt.build_list().front();
     std::unique_ptr<Scene> scene;
     try {
@@ -111,6 +113,8 @@ void GameApp::abandon() {
     runtime_->abandon();
 }
 
-bool GameApp::has_physics() const { return runtime_->physics() != nullptr; }
+bool GameApp::has_physics() const {
+    return runtime_->physics() != nullptr;
+}
 
 }  // namespace qv::app

@@ -20,7 +20,8 @@ namespace {
 constexpr std::string_view kPrefsFile = "prefs.json";
 
 bool all_digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -66,7 +67,8 @@ void DataFolder::prepare(const fs::path& dir, bool fresh) {
         if (!marked)
             throw DataFolderError(dir.string() +
                                   ": --fresh empties only a data folder the simulator made "
-                                  "(one holding " + std::string(kMarker) + "); this one is not");
+                                  "(one holding " +
+                                  std::string(kMarker) + "); this one is not");
         // Check everything first: nothing is removed unless everything may be.
         for (auto& p : entries) {
             auto st = fs::symlink_status(p, ec);
@@ -86,7 +88,9 @@ void DataFolder::prepare(const fs::path& dir, bool fresh) {
 
     if (absent) {
         fs::create_directories(dir, ec);
-        if (ec) throw DataFolderError(dir.string() + ": cannot create the data folder: " + ec.message());
+        if (ec)
+            throw DataFolderError(dir.string() +
+                                  ": cannot create the data folder: " + ec.message());
     }
     if (absent || entries.empty()) {
         std::ofstream mark(dir / kMarker);

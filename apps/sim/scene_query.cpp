@@ -9,8 +9,12 @@ namespace qv::sim {
 
 namespace {
 
-bool live(const Object& o) { return !o.destroy_pending(); }
-bool shown(const Object& o) { return o.active_in_hierarchy() && live(o); }
+bool live(const Object& o) {
+    return !o.destroy_pending();
+}
+bool shown(const Object& o) {
+    return o.active_in_hierarchy() && live(o);
+}
 
 std::string paths(const std::vector<Object*>& objects) {
     std::string out;
@@ -68,7 +72,8 @@ Object& SceneQuery::require_object(std::string_view name) const {
 SceneQuery::Target SceneQuery::target(std::string_view spec) const {
     auto at = spec.find('@');
     std::string cls(spec.substr(0, at));
-    std::string on = at == std::string_view::npos ? std::string() : std::string(spec.substr(at + 1));
+    std::string on =
+        at == std::string_view::npos ? std::string() : std::string(spec.substr(at + 1));
     if (cls.empty() || (at != std::string_view::npos && on.empty()))
         throw QueryError("a target is Class or Class@object, not '" + std::string(spec) + "'");
 
@@ -80,7 +85,8 @@ SceneQuery::Target SceneQuery::target(std::string_view spec) const {
             r->walk([&](Object& o) {
                 if (live(o) && names_it(o)) all.push_back(&o);
             });
-        Object* o = pick(all, [](Object* x) { return x; }, "object '" + on + "'");
+        Object* o = pick(
+            all, [](Object* x) { return x; }, "object '" + on + "'");
         return {o, nullptr, nullptr};
     }
 
@@ -94,7 +100,8 @@ SceneQuery::Target SceneQuery::target(std::string_view spec) const {
                 if (std::type_index(typeid(*c)) == type->type) all.push_back(c.get());
         });
     std::string what = on.empty() ? cls : cls + " on '" + on + "'";
-    Component* c = pick(all, [](Component* x) { return &x->object(); }, what);
+    Component* c = pick(
+        all, [](Component* x) { return &x->object(); }, what);
     return {&c->object(), c, type};
 }
 
@@ -104,7 +111,8 @@ Object& SceneQuery::tagged(std::string_view tag) const {
         r->walk([&](Object& o) {
             if (live(o) && o.tag == tag) all.push_back(&o);
         });
-    return *pick(all, [](Object* x) { return x; }, "object tagged \"" + std::string(tag) + "\"");
+    return *pick(
+        all, [](Object* x) { return x; }, "object tagged \"" + std::string(tag) + "\"");
 }
 
 }  // namespace qv::sim

@@ -35,8 +35,8 @@ public:
 
     struct Target {
         Object* object = nullptr;
-        Component* component = nullptr;        // null for GameObject@object
-        const TypeInfo* type = nullptr;        // null for GameObject@object
+        Component* component = nullptr;  // null for GameObject@object
+        const TypeInfo* type = nullptr;  // null for GameObject@object
     };
     // `Class` or `Class@object`: the one component of that class in the loaded scenes, preferring
     // one on an active object; `GameObject@object` names the object itself.

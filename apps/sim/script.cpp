@@ -41,7 +41,9 @@ const ArgSpec kSeconds{Arg::Seconds};
 const ArgSpec kCount{Arg::Count};
 const ArgSpec kNumber{Arg::Number};
 
-ArgSpec choice(std::vector<std::string_view> words) { return {Arg::Choice, std::move(words)}; }
+ArgSpec choice(std::vector<std::string_view> words) {
+    return {Arg::Choice, std::move(words)};
+}
 
 const std::vector<VerbSpec>& verbs() {
     static const std::vector<VerbSpec> table = {
@@ -58,7 +60,9 @@ const std::vector<VerbSpec>& verbs() {
           kNumber}},
         {"axis", "axis NAME VALUE", {kAny, kNumber}},
         {"mouse", "mouse BUTTON down|up", {kCount, choice({"down", "up"})}},
-        {"pref", "pref int|float|string KEY VALUE", {choice({"int", "float", "string"}), kAny, kAny}},
+        {"pref",
+         "pref int|float|string KEY VALUE",
+         {choice({"int", "float", "string"}), kAny, kAny}},
         {"restart", "restart", {}},
         {"drive", "drive THROTTLE STEER SECONDS", {kNumber, kNumber, kSeconds}},
         {"brake", "brake SECONDS", {kSeconds}},
@@ -68,17 +72,20 @@ const std::vector<VerbSpec>& verbs() {
         {"expect active", "expect active OBJECT", {kAny}},
         {"expect inactive", "expect inactive OBJECT", {kAny}},
         {"expect text", "expect text OBJECT \"TEXT\"", {kAny, kAny}, 0, true},
-        {"expect interactable", "expect interactable OBJECT true|false",
+        {"expect interactable",
+         "expect interactable OBJECT true|false",
          {kAny, choice({"true", "false"})}},
         {"expect pref", "expect pref KEY VALUE|absent", {kAny, kAny}},
         {"expect scene", "expect scene NAME", {kAny}},
         {"expect timescale", "expect timescale VALUE", {kSeconds}},
         {"expect log", "expect log \"TEXT\"", {kAny}, 0, true},
-        {"expect near", "expect near OBJECT X Y Z TOLERANCE",
+        {"expect near",
+         "expect near OBJECT X Y Z TOLERANCE",
          {kAny, kNumber, kNumber, kNumber, kSeconds}},
         {"expect event", "expect event \"NAME\"", {kAny}, 0, true},
         {"expect no-event", "expect no-event \"NAME\"", {kAny}, 0, true},
-        {"expect ad", "expect ad banner|rectangle shown|hidden",
+        {"expect ad",
+         "expect ad banner|rectangle shown|hidden",
          {choice({"banner", "rectangle"}), choice({"shown", "hidden"})}},
         {"expect notification", "expect notification TITLE", {kAny}, 0, true},
     };
@@ -129,7 +136,8 @@ std::vector<Token> tokenize(std::string_view line, const std::string& file, int 
         } else {
             while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
                 if (line[i] == '"')
-                    throw ScriptError(file, number, "a quote inside a word; put the whole value in quotes");
+                    throw ScriptError(file, number,
+                                      "a quote inside a word; put the whole value in quotes");
                 t.text += line[i++];
             }
         }
@@ -264,7 +272,8 @@ Script Script::parse(std::string_view text, std::string file_label) {
             throw ScriptError(s.file_, number, "usage: " + std::string(spec->usage));
         for (std::size_t i = 0; i < n; ++i)
             if (auto err = check_arg(spec->args[i], line.args[i]); !err.empty())
-                throw ScriptError(s.file_, number, err + " (usage: " + std::string(spec->usage) + ")");
+                throw ScriptError(s.file_, number,
+                                  err + " (usage: " + std::string(spec->usage) + ")");
         if (auto err = check_line(line); !err.empty()) throw ScriptError(s.file_, number, err);
         s.lines_.push_back(std::move(line));
     }

@@ -16,7 +16,9 @@ namespace qv::sim {
 
 namespace {
 
-std::string as_json_string(const std::string& s) { return nlohmann::json(s).dump(); }
+std::string as_json_string(const std::string& s) {
+    return nlohmann::json(s).dump();
+}
 
 // A script's view of a stored value: its type and its text, for messages.
 struct StoredPref {
@@ -26,10 +28,14 @@ struct StoredPref {
     std::string s;
     std::string describe() const {
         switch (type) {
-            case Type::Absent: return "absent";
-            case Type::Int: return "int " + std::to_string(i);
-            case Type::Float: return "float " + nlohmann::json(f).dump();
-            case Type::String: return "string " + as_json_string(s);
+            case Type::Absent:
+                return "absent";
+            case Type::Int:
+                return "int " + std::to_string(i);
+            case Type::Float:
+                return "float " + nlohmann::json(f).dump();
+            case Type::String:
+                return "string " + as_json_string(s);
         }
         return "?";
     }
@@ -149,10 +155,10 @@ SimRunner::Status SimRunner::run() {
         status = kError;
     }
     if (status != kError && failures_ > 0) status = kFailed;
-    std::string summary = script_.file() + ": " + std::to_string(expectations_) +
-                          (expectations_ == 1 ? " expectation, " : " expectations, ") +
-                          (failures_ == 0 ? std::string("all held")
-                                          : std::to_string(failures_) + " failed");
+    std::string summary =
+        script_.file() + ": " + std::to_string(expectations_) +
+        (expectations_ == 1 ? " expectation, " : " expectations, ") +
+        (failures_ == 0 ? std::string("all held") : std::to_string(failures_) + " failed");
     if (status == kError) summary += "; stopped by a script error";
     end_run();
     if (trace_.format() == TraceWriter::Format::Readable)
@@ -163,8 +169,7 @@ SimRunner::Status SimRunner::run() {
 }
 
 void SimRunner::require_running(const ScriptLine& l) {
-    if (rt().quit_requested())
-        error(l, "the app has quit; `restart` starts it again");
+    if (rt().quit_requested()) error(l, "the app has quit; `restart` starts it again");
 }
 
 void SimRunner::execute(const ScriptLine& l) {
@@ -245,8 +250,7 @@ void SimRunner::execute(const ScriptLine& l) {
     }
 }
 
-void SimRunner::hold_axes(const std::vector<std::pair<std::string, float>>& axes,
-                          double seconds) {
+void SimRunner::hold_axes(const std::vector<std::pair<std::string, float>>& axes, double seconds) {
     for (auto& [name, value] : axes) rt().input().set_axis(name, value);
     advance(seconds);
     for (auto& [name, value] : axes) rt().input().set_axis(name, 0.f);
@@ -291,7 +295,8 @@ void SimRunner::act_call(const ScriptLine& l) {
         switch (op->kind) {
             case ArgKind::Int: {
                 auto n = token_integer(a);
-                if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+                if (!n || *n < std::numeric_limits<int>::min() ||
+                    *n > std::numeric_limits<int>::max())
                     error(l, takes + "a whole number, not '" + a.text + "'");
                 arg = static_cast<int>(*n);
                 break;
@@ -346,7 +351,8 @@ void SimRunner::act_enter(const ScriptLine& l) {
 void SimRunner::act_touch(const ScriptLine& l) {
     TouchPhase phase{};
     parse_touch_phase(l.arg(0), phase);
-    Vec2 at{static_cast<float>(*token_number(l.args[1])), static_cast<float>(*token_number(l.args[2]))};
+    Vec2 at{static_cast<float>(*token_number(l.args[1])),
+            static_cast<float>(*token_number(l.args[2]))};
     Touch t;
     t.finger_id = 0;
     t.phase = phase;
@@ -414,7 +420,8 @@ void SimRunner::check(const ScriptLine& l) {
         if (!b) error(l, "object '" + o->path() + "' has no Button");
         bool want = l.arg(1) == "true";
         if (b->interactable != want)
-            fail(l, std::string("the button is ") + (b->interactable ? "" : "not ") + "interactable");
+            fail(l,
+                 std::string("the button is ") + (b->interactable ? "" : "not ") + "interactable");
     } else if (what == "pref") {
         check_pref(l);
     } else if (what == "scene") {
@@ -425,7 +432,8 @@ void SimRunner::check(const ScriptLine& l) {
         if (std::fabs(rt().time_scale() - want) > 1e-9)
             fail(l, "the time scale is " + nlohmann::json(rt().time_scale()).dump());
     } else if (what == "log") {
-        if (!rt().log().contains(l.arg(0))) fail(l, "no log line contains " + as_json_string(l.arg(0)));
+        if (!rt().log().contains(l.arg(0)))
+            fail(l, "no log line contains " + as_json_string(l.arg(0)));
     } else if (what == "near") {
         Object* o = object_or_fail(l.arg(0));
         if (!o) return;
@@ -505,12 +513,11 @@ void SimRunner::check_event(const ScriptLine& l, bool wanted) {
 
 void SimRunner::report(std::string_view kind, const ScriptLine& l, const std::string& message) {
     std::string where = script_.file() + ":" + std::to_string(l.number);
-    nlohmann::json fields = {{"line", l.number}, {"where", where}, {"action", l.source},
-                             {"message", message}};
+    nlohmann::json fields = {
+        {"line", l.number}, {"where", where}, {"action", l.source}, {"message", message}};
     if (app_ && rt().trace_sink)
         rt().trace(kind, fields);
-    else
-    {
+    else {
         nlohmann::json line = {{"frame", 0}, {"t", 0.0}, {"kind", kind}};
         line.update(fields);
         trace_.write(line);

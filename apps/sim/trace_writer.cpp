@@ -22,7 +22,8 @@ std::unique_ptr<TraceWriter> TraceWriter::open(const std::filesystem::path& path
     if (path == "-") return to_stdout(format);
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f)
-        throw std::runtime_error(path.string() + ": cannot write the trace: " + std::strerror(errno));
+        throw std::runtime_error(path.string() +
+                                 ": cannot write the trace: " + std::strerror(errno));
     return std::unique_ptr<TraceWriter>(new TraceWriter(f, true, format));
 }
 
@@ -34,8 +35,10 @@ TraceWriter::TraceWriter(std::FILE* out, bool owned, Format format)
     : out_(out), owned_(owned), format_(format) {}
 
 TraceWriter::~TraceWriter() {
-    if (owned_) std::fclose(out_);
-    else std::fflush(out_);
+    if (owned_)
+        std::fclose(out_);
+    else
+        std::fflush(out_);
 }
 
 void TraceWriter::write(const nlohmann::json& event) {
@@ -86,6 +89,7 @@ std::string TraceWriter::readable(const nlohmann::json& e) {
             body += k + "=" + field_text(v);
         }
     }
+    if (body.empty()) return out + kind;
     kind.resize(std::max<std::size_t>(kind.size(), 10), ' ');
     return out + kind + " " + body;
 }

@@ -19,32 +19,40 @@ void WaitAwaiter::await_suspend(Routine::Handle h) const noexcept {
 
 Scheduler::~Scheduler() {
     for (auto& t : tasks_)
-        if (t->handle) t->handle.destroy();
+        if (t.handle) t.handle.destroy();
 }
 
 Scheduler::Id Scheduler::start(const void* owner, Routine routine) {
     auto handle = routine.release();
     if (!handle) return 0;
     handle.promise().scheduler = this;
-    auto task = std::make_unique<Task>(Task{handle, owner, next_id_++});
-    Task& ref = *task;
-    tasks_.push_back(std::move(task));
-    resume(ref);
-    if (ref.handle.done() || ref.cancelled) {
-        Id id = ref.id;
-        ref.cancelled = true;
-        if (!in_run_) reap();
-        (void)id;
+    Id id = next_id_++;
+    tasks_.push_back(Task{handle, owner, id});
+    std::size_t index = tasks_.size() - 1;
+    resume(index);
+    Task& t = tasks_[index];
+    if (t.done || t.cancelled) {
+        t.cancelled = true;
+        needs_reap_ = true;
+        reap_when_idle();
         return 0;
     }
-    return ref.id;
+    return id;
 }
 
-void Scheduler::resume(Task& task) {
-    task.running = true;
-    task.handle.resume();
-    task.running = false;
-    auto& p = task.handle.promise();
+void Scheduler::resume(std::size_t index) {
+    Routine::Handle h = tasks_[index].handle;
+    ++running_;
+    h.resume();
+    --running_;
+    Task& task = tasks_[index];  // the routine may have started others and moved the list
+    auto& p = h.promise();
+    task.done = h.done();
+    task.wait = p.wait;
+    task.duration = p.duration;
+    task.wait_start = p.wait_start;
+    task.wait_frame = p.wait_frame;
+    if (task.done) needs_reap_ = true;
     if (p.error) {
         try {
             std::rethrow_exception(p.error);
@@ -55,31 +63,33 @@ void Scheduler::resume(Task& task) {
         }
         p.error = nullptr;
         task.cancelled = true;
+        needs_reap_ = true;
     }
 }
 
 void Scheduler::stop(Id id) {
     for (auto& t : tasks_)
-        if (t->id == id) t->cancelled = true;
-    if (!in_run_) reap();
+        if (t.id == id && !t.cancelled) t.cancelled = needs_reap_ = true;
+    reap_when_idle();
 }
 
 void Scheduler::stop_routines_of(const void* owner) {
     bool any = false;
     for (auto& t : tasks_)
-        if (t->owner == owner && !t->cancelled) t->cancelled = any = true;
-    if (any && !in_run_) reap();
+        if (t.owner == owner && !t.cancelled) t.cancelled = any = true;
+    if (!any) return;
+    needs_reap_ = true;
+    reap_when_idle();
 }
 
 bool Scheduler::running(Id id) const {
-    return std::any_of(tasks_.begin(), tasks_.end(), [id](const auto& t) {
-        return t->id == id && !t->cancelled && !t->handle.done();
-    });
+    return std::any_of(tasks_.begin(), tasks_.end(),
+                       [id](const Task& t) { return t.id == id && !t.cancelled && !t.done; });
 }
 
 std::size_t Scheduler::routine_count() const {
     return std::count_if(tasks_.begin(), tasks_.end(),
-                         [](const auto& t) { return !t->cancelled && !t->handle.done(); });
+                         [](const Task& t) { return !t.cancelled && !t.done; });
 }
 
 Scheduler::Id Scheduler::schedule(const void* owner, double delay, std::function<void()> fn) {
@@ -91,7 +101,8 @@ Scheduler::Id Scheduler::schedule(const void* owner, double delay, std::function
 void Scheduler::cancel_calls_of(const void* owner) {
     for (auto& c : calls_)
         if (c.owner == owner) c.cancelled = true;
-    if (!in_run_) std::erase_if(calls_, [](const Call& c) { return c.cancelled; });
+    needs_reap_ = true;
+    reap_when_idle();
 }
 
 bool Scheduler::has_calls_of(const void* owner) const {
@@ -99,17 +110,17 @@ bool Scheduler::has_calls_of(const void* owner) const {
                        [owner](const Call& c) { return c.owner == owner && !c.cancelled; });
 }
 
-bool Scheduler::due(const Routine::promise_type& p) const {
+bool Scheduler::due(const Task& t) const {
     // Nothing resumes in the frame its wait began, so every wait lasts at least one frame.
-    if (clock_.frame() <= p.wait_frame) return false;
-    switch (p.wait) {
+    if (clock_.frame() <= t.wait_frame) return false;
+    switch (t.wait) {
         case Routine::Wait::None:
         case Routine::Wait::NextFrame:
             return true;
         case Routine::Wait::Scaled:
-            return clock_.time() - p.wait_start + Clock::kEpsilon >= p.duration;
+            return clock_.time() - t.wait_start + Clock::kEpsilon >= t.duration;
         case Routine::Wait::Unscaled:
-            return clock_.unscaled_time() - p.wait_start + Clock::kEpsilon >= p.duration;
+            return clock_.unscaled_time() - t.wait_start + Clock::kEpsilon >= t.duration;
     }
     return false;
 }
@@ -118,14 +129,14 @@ void Scheduler::run_due() {
     in_run_ = true;
     // Indexes, not iterators: a routine may start another, which appends to the list.
     for (std::size_t i = 0; i < tasks_.size(); ++i) {
-        Task& t = *tasks_[i];
-        if (t.cancelled || t.handle.done() || !due(t.handle.promise())) continue;
-        resume(t);
+        const Task& t = tasks_[i];
+        if (t.cancelled || t.done || !due(t)) continue;
+        resume(i);
     }
     for (std::size_t i = 0; i < calls_.size(); ++i) {
         if (calls_[i].cancelled || clock_.frame() <= calls_[i].frame) continue;
         if (clock_.time() - calls_[i].start + Clock::kEpsilon < calls_[i].delay) continue;
-        calls_[i].cancelled = true;
+        calls_[i].cancelled = needs_reap_ = true;
         auto fn = std::move(calls_[i].fn);  // the call may schedule more, moving calls_
         try {
             fn();
@@ -134,20 +145,25 @@ void Scheduler::run_due() {
         }
     }
     in_run_ = false;
-    reap();
+    reap_when_idle();
 }
 
 void Scheduler::reap() {
-    std::erase_if(tasks_, [](const std::unique_ptr<Task>& t) {
-        if (t->running) return false;
-        if (t->cancelled || t->handle.done()) {
-            t->handle.destroy();
+    // Destroying a routine's frame runs the destructors of its locals, which may stop other
+    // routines: the list is settled first, and the frames are destroyed after.
+    while (needs_reap_) {
+        needs_reap_ = false;
+        std::vector<Routine::Handle> ended;
+        std::erase_if(tasks_, [&](const Task& t) {
+            if (!t.cancelled && !t.done) return false;
+            ended.push_back(t.handle);
             return true;
-        }
-        return false;
-    });
-    std::erase_if(calls_, [](const Call& c) { return c.cancelled; });
+        });
+        std::erase_if(calls_, [](const Call& c) { return c.cancelled; });
+        ++running_;
+        for (auto h : ended) h.destroy();
+        --running_;
+    }
 }
 
 }  // namespace qv
-

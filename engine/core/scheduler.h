@@ -52,12 +52,18 @@ public:
     const Clock& clock() const { return clock_; }
 
 private:
+    // The wait is copied out of the coroutine frame after every resume, so that the scan of
+    // the waiting routines each frame reads only this list, not thousands of scattered frames.
     struct Task {
         Routine::Handle handle;
         const void* owner;
         Id id;
         bool cancelled = false;
-        bool running = false;
+        bool done = false;
+        Routine::Wait wait = Routine::Wait::None;
+        double duration = 0;
+        double wait_start = 0;
+        std::int64_t wait_frame = 0;
     };
     struct Call {
         const void* owner;
@@ -69,16 +75,23 @@ private:
         bool cancelled = false;
     };
 
-    bool due(const Routine::promise_type& p) const;
-    void resume(Task& task);
+    bool due(const Task& t) const;
+    void resume(std::size_t index);
+    // Erases ended routines and spent calls; never while a routine runs, so that indexes into
+    // the list stay valid across a resume.
     void reap();
+    void reap_when_idle() {
+        if (!in_run_ && running_ == 0) reap();
+    }
 
     const Clock& clock_;
     Log& log_;
-    std::vector<std::unique_ptr<Task>> tasks_;
+    std::vector<Task> tasks_;  // by value: the per-frame scan reads one contiguous list
     std::vector<Call> calls_;
     Id next_id_ = 1;
     bool in_run_ = false;
+    int running_ = 0;  // routines on the stack right now (one may start another)
+    bool needs_reap_ = false;
 };
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/handle.h"
 #include "engine/core/routine.h"
@@ -63,6 +64,13 @@ public:
     // The registered type name ("MainMenuHandler"), or the C++ name when unregistered.
     std::string type_name() const;
 
+    // Which per-frame hooks the class overrides, told by add_component and the registry so
+    // that the frame walks only components with something to do (most hold only data).
+    void frame_hooks_for_engine(bool update, bool late_update) {
+        has_update_ = update;
+        has_late_update_ = late_update;
+    }
+
 private:
     friend class Object;
     friend class Runtime;
@@ -74,7 +82,26 @@ private:
     bool enabled_notified_ = false;  // on_enable ran and on_disable has not
     bool destroy_pending_ = false;
     bool destroyed_ = false;
+    bool has_update_ = true;
+    bool has_late_update_ = true;
 };
+
+// Whether T (or a base between it and Component) declares update / late_update. When it cannot
+// be told (an overloaded name), the answer is yes: a needless call is cheap, a missing one is not.
+template <class T>
+constexpr bool declares_update() {
+    if constexpr (requires { &T::update; })
+        return !std::is_same_v<decltype(&T::update), void (Component::*)()>;
+    else
+        return true;
+}
+template <class T>
+constexpr bool declares_late_update() {
+    if constexpr (requires { &T::late_update; })
+        return !std::is_same_v<decltype(&T::late_update), void (Component::*)()>;
+    else
+        return true;
+}
 
 template <class T>
 using ComponentRef = Ref<T>;

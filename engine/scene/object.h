@@ -14,6 +14,10 @@ namespace qv {
 class Component;
 class Runtime;
 class Scene;
+template <class T>
+constexpr bool declares_update();  // engine/scene/component.h
+template <class T>
+constexpr bool declares_late_update();
 
 // A scene object: a name, a tag, an active flag, a place in the hierarchy, a transform and
 // components. Showing and hiding an object is setting its active flag; it is active in the
@@ -52,6 +56,7 @@ public:
     template <class T, class... A>
     T& add_component(A&&... args) {
         auto c = std::make_shared<T>(std::forward<A>(args)...);
+        c->frame_hooks_for_engine(declares_update<T>(), declares_late_update<T>());
         T& ref = *c;
         attach(std::move(c));
         return ref;

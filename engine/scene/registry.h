@@ -258,7 +258,11 @@ public:
         TypeInfo info;
         info.name = name;
         info.type = typeid(T);
-        info.make = [] { return std::make_shared<T>(); };
+        info.make = [] {
+            auto c = std::make_shared<T>();
+            c->frame_hooks_for_engine(declares_update<T>(), declares_late_update<T>());
+            return c;
+        };
         Binder<T> binder(info);
         T::bind(binder);
         add_info(std::move(info));

@@ -47,6 +47,9 @@ Runtime::Runtime(RuntimeOptions options)
 
 Runtime::~Runtime() {
     shutdown();
+    // After an abandoned run the objects are still up and the world still points at their
+    // bodies: it goes first, while they are alive.
+    physics_.reset();
     async_load_.reset();
     if (g_current == this) g_current = nullptr;
 }
@@ -69,18 +72,18 @@ void Runtime::frame(double unscaled_delta) {
     run_starts();
     if (structure_dirty_) rebuild_update_list();
     in_update_ = true;
-    // The list is not copied: destruction is deferred to step 5, so every pointer stays valid
-    // for the whole walk; components added meanwhile wait for the next frame.
+    // The lists are not copied: destruction is deferred to step 5, so every pointer stays valid
+    // for the whole walk; components added or shown meanwhile wait for the next frame.
+    // enabled_notified_ means "active in the hierarchy and enabled" and sits beside the other
+    // flags in the component's first cache line, so the walk never has to visit the objects.
     for (std::size_t i = 0, n = update_list_.size(); i < n; ++i) {
         Component* c = update_list_[i];
-        if (c->started_ && c->enabled_ && !c->destroyed_ && c->object_ &&
-            c->object_->active_in_hierarchy())
+        if (c->started_ & c->enabled_notified_ & !c->destroyed_)
             guarded(*c, "update", [c] { c->update(); });
     }
-    for (std::size_t i = 0, n = update_list_.size(); i < n; ++i) {
-        Component* c = update_list_[i];
-        if (c->started_ && c->enabled_ && !c->destroyed_ && c->object_ &&
-            c->object_->active_in_hierarchy())
+    for (std::size_t i = 0, n = late_update_list_.size(); i < n; ++i) {
+        Component* c = late_update_list_[i];
+        if (c->started_ & c->enabled_notified_ & !c->destroyed_)
             guarded(*c, "late_update", [c] { c->late_update(); });
     }
     in_update_ = false;
@@ -156,6 +159,7 @@ void Runtime::on_activated(Object& o) {
 }
 
 void Runtime::on_deactivated(Object& o) {
+    structure_dirty_ = true;
     o.walk([this](Object& x) {
         auto comps = x.components();
         for (auto& c : comps) {
@@ -174,6 +178,7 @@ void Runtime::on_component_enabled(Component& c) {
 }
 
 void Runtime::on_component_disabled(Component& c) {
+    structure_dirty_ = true;
     if (c.enabled_notified_) {
         c.enabled_notified_ = false;
         guarded(c, "on_disable", [&] { c.on_disable(); });
@@ -197,9 +202,16 @@ void Runtime::run_starts() {
 
 void Runtime::rebuild_update_list() {
     update_list_.clear();
+    late_update_list_.clear();
     for (Object* r : roots())
         r->walk([this](Object& o) {
-            for (auto& c : o.components()) update_list_.push_back(c.get());
+            // Hidden and disabled components stay out: a hidden panel costs a frame nothing.
+            // One shown or enabled during the update walk joins from the next frame.
+            for (auto& c : o.components()) {
+                if (!c->enabled_notified_ || c->destroyed_) continue;
+                if (c->has_update_) update_list_.push_back(c.get());
+                if (c->has_late_update_) late_update_list_.push_back(c.get());
+            }
         });
     structure_dirty_ = false;
 }

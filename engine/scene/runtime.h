@@ -267,6 +267,7 @@ private:
     std::shared_ptr<AsyncLoad> async_load_;
 
     std::vector<Component*> update_list_;
+    std::vector<Component*> late_update_list_;
     std::vector<std::weak_ptr<Component>> pending_start_;
     std::vector<std::weak_ptr<Object>> destroy_objects_;
     std::vector<std::weak_ptr<Component>> destroy_components_;

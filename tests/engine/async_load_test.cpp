@@ -59,7 +59,8 @@ class AsyncLoadTest : public ::testing::Test {
 protected:
     AsyncLoadTest() {
         content_.build_list({"Current", "Next", "Broken"});
-        content_.scene("Current", {{{"name", "Ticker"}, {"components", {{{"type", "UpdateCounter"}}}}}});
+        content_.scene("Current",
+                       {{{"name", "Ticker"}, {"components", {{{"type", "UpdateCounter"}}}}}});
         content_.scene("Next", {{{"name", "Arrived"}}});
         content_.content_.write("scenes/Broken.json", "{\"objects\": [");
     }
@@ -72,7 +73,9 @@ protected:
         rt->before_background_build = [this](const std::string&) { gate_.pass(); };
         return rt;
     }
-    int updates(Runtime& rt) { return rt.find_object("Ticker")->get_component<UpdateCounter>()->updates; }
+    int updates(Runtime& rt) {
+        return rt.find_object("Ticker")->get_component<UpdateCounter>()->updates;
+    }
 
     Gate gate_;
     engine_test::ContentFixture content_;

@@ -20,7 +20,8 @@ namespace qv::engine_test {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-engine-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "qv-engine-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }

@@ -57,13 +57,14 @@ TEST(FrameOrderTest, AFrameRunsItsStepsInTheDocumentedOrder) {
     content.build_list({"First", "Second"});
     content.scene("First", nlohmann::json::array());
     content.scene("Second", nlohmann::json::array());
+    Journal journal;  // outlives the runtime, whose shutdown still runs destruction hooks
     auto rt = content.start();
-    Journal journal;
     auto physics = std::make_unique<StepRecorder>(*rt, journal);
     StepRecorder& world = *physics;
     rt->set_physics(std::move(physics));
     rt->trace_sink = [&](const nlohmann::json& line) {
-        if (line["kind"] == "scene") journal.push_back("switch:" + line["scene"].get<std::string>());
+        if (line["kind"] == "scene")
+            journal.push_back("switch:" + line["scene"].get<std::string>());
     };
 
     Object& main = rt->create_object("Main");
@@ -90,14 +91,14 @@ TEST(FrameOrderTest, AFrameRunsItsStepsInTheDocumentedOrder) {
     rt->frame(1.0 / 60);
 
     EXPECT_EQ(journal, (Journal{"queue", "timer", "physics", "trigger", "update", "update",
-                                "late_update", "late_update", "routine", "invoke",
-                                "destroy:Doomed", "destroy:Main", "switch:Second"}));
+                                "late_update", "late_update", "routine", "invoke", "destroy:Doomed",
+                                "destroy:Main", "switch:Second"}));
 }
 
 TEST(FrameOrderTest, WorkPostedByAQueuedCallbackWaitsForTheNextFrame) {
     engine_test::TempDir data;
-    Runtime rt({.data_dir = data.path()});
     Journal journal;
+    Runtime rt({.data_dir = data.path()});
     rt.main_queue().post([&] {
         journal.push_back("first");
         rt.main_queue().post([&] { journal.push_back("second"); });
@@ -110,8 +111,8 @@ TEST(FrameOrderTest, WorkPostedByAQueuedCallbackWaitsForTheNextFrame) {
 
 TEST(FrameOrderTest, NoPhysicsStepRunsWhileTimeStandsStill) {
     engine_test::TempDir data;
-    Runtime rt({.data_dir = data.path()});
     Journal journal;
+    Runtime rt({.data_dir = data.path()});
     rt.set_physics(std::make_unique<StepRecorder>(rt, journal));
     rt.set_time_scale(0);
     rt.run_frames(5);

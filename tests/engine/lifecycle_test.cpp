@@ -99,8 +99,8 @@ TEST_F(LifecycleTest, EveryCreationStepOfASceneRunsBeforeAnyStartStep) {
 
     rt_.frame(1.0 / 60);
     EXPECT_EQ(only(journal_, {"awake", "start", "update"}),
-              (Journal{"a.awake", "b.awake", "c.awake", "a.start", "b.start", "c.start",
-                       "a.update", "b.update", "c.update"}));
+              (Journal{"a.awake", "b.awake", "c.awake", "a.start", "b.start", "c.start", "a.update",
+                       "b.update", "c.update"}));
     rt_.run_frames(3);
     for (auto* l : {"a", "b", "c"}) {
         EXPECT_EQ(count_of(journal_, std::string(l) + ".awake"), 1u) << l;
@@ -112,12 +112,13 @@ TEST_F(SceneLifecycleTest, ASceneLoadedFromAFileWakesEveryObjectBeforeStartingAn
     ContentFixture& content = content_;
     content.build_list({"First", "Second"});
     content.scene("First", nlohmann::json::array());
-    content.scene("Second",
-                  {{{"name", "P"},
-                    {"components", {{{"type", "LifecycleProbe"}, {"label", "p"}}}},
-                    {"children", {{{"name", "Q"},
-                                   {"components", {{{"type", "LifecycleProbe"}, {"label", "q"}}}}}}}},
-                   {{"name", "R"}, {"components", {{{"type", "LifecycleProbe"}, {"label", "r"}}}}}});
+    content.scene(
+        "Second",
+        {{{"name", "P"},
+          {"components", {{{"type", "LifecycleProbe"}, {"label", "p"}}}},
+          {"children",
+           {{{"name", "Q"}, {"components", {{{"type", "LifecycleProbe"}, {"label", "q"}}}}}}}},
+         {{"name", "R"}, {"components", {{{"type", "LifecycleProbe"}, {"label", "r"}}}}}});
     Runtime rt(content.options());
     rt.load_build_list();
     auto scene = rt.loader().load_file(rt.scene_file("Second"), "Second");

@@ -48,6 +48,15 @@ public:
         co_await next_frame();
         ++ticks;  // never reached: hiding ended the routine
     }
+    // Its frame holds a guard that, when the frame goes, ends another routine.
+    Routine stop_on_release(Scheduler::Id* other) {
+        struct StopOther {
+            RoutineProbe* self;
+            Scheduler::Id* other;
+            ~StopOther() { self->stop_routine(*other); }
+        } guard{this, other};
+        while (true) co_await next_frame();
+    }
     Routine throw_after_a_frame() {
         co_await next_frame();
         throw std::runtime_error("boom");
@@ -107,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Durations, ScaledWaitTest,
                                            WaitCase{1.5, 1.0 / 30, 45}, WaitCase{0.3, 0.1, 3},
                                            WaitCase{0.25, 0.1, 3},
                                            // Every wait lasts at least one frame.
-                                           WaitCase{0.0, 1.0 / 60, 1}, WaitCase{0.001, 1.0 / 60, 1}));
+                                           WaitCase{0.0, 1.0 / 60, 1},
+                                           WaitCase{0.001, 1.0 / 60, 1}));
 
 TEST_F(RoutineTest, TimeScaleZeroHoldsScaledWaitsButNotFrameOrRealWaits) {
     rt_.set_time_scale(0);
@@ -200,6 +210,43 @@ TEST_F(RoutineTest, DestructionEndsRoutinesAndReleasesTheirFrames) {
     rt_.frame(dt_);
     EXPECT_TRUE(released);
     EXPECT_EQ(rt_.scheduler().routine_count(), 0u);
+}
+
+TEST_F(RoutineTest, ARoutineEndingAnotherAsItsFrameGoesEndsBoth) {
+    bool released = false;
+    probe_->frame_released = &released;
+    Scheduler::Id ticker = probe_->start_routine(probe_->tick_every_frame());
+    Scheduler::Id stopper = probe_->start_routine(probe_->stop_on_release(&ticker));
+    rt_.run_frames(2);
+    probe_->stop_routine(stopper);
+    EXPECT_FALSE(rt_.scheduler().running(stopper));
+    EXPECT_FALSE(rt_.scheduler().running(ticker));
+    EXPECT_TRUE(released);
+    rt_.run_frames(2);
+    EXPECT_EQ(probe_->ticks, 2);
+    EXPECT_EQ(rt_.scheduler().routine_count(), 0u);
+}
+
+TEST_F(RoutineTest, ARoutineStartedByARoutineRunsAtOnceAndTheFirstGoesOn) {
+    std::vector<std::string> steps;
+    struct Nested {
+        static Routine inner(std::vector<std::string>& s) {
+            s.push_back("inner starts");
+            co_await next_frame();
+            s.push_back("inner resumes");
+        }
+        static Routine outer(RoutineProbe& p, std::vector<std::string>& s) {
+            s.push_back("outer starts");
+            p.start_routine(inner(s));
+            s.push_back("outer goes on");
+            co_await next_frame();
+            s.push_back("outer resumes");
+        }
+    };
+    probe_->start_routine(Nested::outer(*probe_, steps));
+    rt_.run_frames(2);
+    EXPECT_EQ(steps, (std::vector<std::string>{"outer starts", "inner starts", "outer goes on",
+                                               "outer resumes", "inner resumes"}));
 }
 
 TEST_F(RoutineTest, AFailingRoutineIsLoggedAndTheOthersGoOn) {

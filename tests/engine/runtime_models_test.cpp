@@ -12,9 +12,9 @@ protected:
         rt_.trace_sink = [this](const nlohmann::json& l) { trace_.push_back(l); };
     }
     engine_test::TempDir data_;
+    std::vector<nlohmann::json> trace_;  // outlives the runtime
     Runtime rt_{{.data_dir = data_.path(),
                  .settings = {{"app", {{"package_identifier", "com.example.police"}}}}}};
-    std::vector<nlohmann::json> trace_;
 };
 
 TEST_F(RuntimeModelsTest, TheAppIdentifierComesFromTheSettings) {

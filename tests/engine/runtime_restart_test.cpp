@@ -48,14 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"KilledWithoutAFlush", [](Runtime&) {}, false, false, false},
         EndCase{"KilledAfterAFlush", [](Runtime& rt) { rt.prefs().flush(); }, false, true, false},
         // Going to the background makes the flushed state durable before the app can be killed.
-        EndCase{"KilledInTheBackground", [](Runtime& rt) { rt.set_paused(true); }, false, true, false},
+        EndCase{"KilledInTheBackground", [](Runtime& rt) { rt.set_paused(true); }, false, true,
+                false},
         EndCase{"Quit", [](Runtime&) {}, true, true, true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RuntimeRestartTraceTest, EveryFlushIsTraced) {
     engine_test::TempDir data;
+    std::vector<nlohmann::json> lines;  // outlives the runtime, which traces its last flush
     Runtime rt({.data_dir = data.path()});
-    std::vector<nlohmann::json> lines;
     rt.trace_sink = [&](const nlohmann::json& l) { lines.push_back(l); };
     rt.run_frames(3);
     rt.prefs().set_int("Coins", 10);

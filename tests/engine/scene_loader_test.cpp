@@ -192,7 +192,8 @@ TEST_P(SceneReferenceTest, AReferenceNamesItsObjectByPathNameOrRelativePath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, SceneReferenceTest,
-    ::testing::Values(RefCase{"Other", "Other"}, RefCase{"Root/Middle/Sibling/Deep", "Root/Middle/Sibling/Deep"},
+    ::testing::Values(RefCase{"Other", "Other"},
+                      RefCase{"Root/Middle/Sibling/Deep", "Root/Middle/Sibling/Deep"},
                       RefCase{"Deep", "Root/Middle/Sibling/Deep"}, RefCase{"Unique", "Root/Unique"},
                       RefCase{".", "Root/Middle/Self"}, RefCase{"./Kid", "Root/Middle/Self/Kid"},
                       RefCase{"..", "Root/Middle"}, RefCase{"../Sibling", "Root/Middle/Sibling"},
@@ -200,12 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RefCase{"../../Unique", "Root/Unique"}));
 
 TEST_F(SceneLoaderTest, APrefabInstanceTakesItsOverridesAndLeavesThePrefabAlone) {
-    content_.prefab("Crate", {{"name", "Crate"},
-                              {"components", {probe({{"count", 1}, {"label", "crate"}, {"target", "./Lid"}})}},
-                              {"children",
-                               {{{"name", "Lid"}, {"components", {{{"type", "Text"}, {"text", "lid"}}}}},
-                                {{"name", "Body"}, {"components", {probe({{"count", 5}})}}}}}});
-    content_.prefab("Stack", {{"name", "Stack"}, {"children", {{{"prefab", "Crate"}, {"name", "Inner"}}}}});
+    content_.prefab(
+        "Crate", {{"name", "Crate"},
+                  {"components", {probe({{"count", 1}, {"label", "crate"}, {"target", "./Lid"}})}},
+                  {"children",
+                   {{{"name", "Lid"}, {"components", {{{"type", "Text"}, {"text", "lid"}}}}},
+                    {{"name", "Body"}, {"components", {probe({{"count", 5}})}}}}}});
+    content_.prefab("Stack",
+                    {{"name", "Stack"}, {"children", {{{"prefab", "Crate"}, {"name", "Inner"}}}}});
     enter({{{"prefab", "Crate"},
             {"name", "Crate A"},
             {"position", {1, 2, 3}},
@@ -242,10 +245,13 @@ struct BindingCase {
     std::string op;
     json arg;
     std::string call;  // what the receiver records
-    friend void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.op << " " << c.arg.dump(); }
+    friend void PrintTo(const BindingCase& c, std::ostream* os) {
+        *os << c.op << " " << c.arg.dump();
+    }
 };
 
-class ButtonBindingTest : public SceneLoaderTest, public ::testing::WithParamInterface<BindingCase> {};
+class ButtonBindingTest : public SceneLoaderTest,
+                          public ::testing::WithParamInterface<BindingCase> {};
 
 TEST_P(ButtonBindingTest, AClickCallsTheBoundOperationWithItsArgument) {
     json binding = {{"target", "Receiver"}, {"component", "LoaderProbe"}, {"op", GetParam().op}};
@@ -260,7 +266,8 @@ TEST_P(ButtonBindingTest, AClickCallsTheBoundOperationWithItsArgument) {
 INSTANTIATE_TEST_SUITE_P(
     ArgumentKinds, ButtonBindingTest,
     ::testing::Values(BindingCase{"Plain", nullptr, "Plain"}, BindingCase{"Set_Int", 3, "Int 3"},
-                      BindingCase{"Set_Float", 2.5, "Float 2.5"}, BindingCase{"Set_Float", 2, "Float 2"},
+                      BindingCase{"Set_Float", 2.5, "Float 2.5"},
+                      BindingCase{"Set_Float", 2, "Float 2"},
                       BindingCase{"Set_Bool", true, "Bool true"},
                       BindingCase{"Set_String", "Settings", "String Settings"},
                       BindingCase{"Set_Object", "Canvas/Panel", "Object Canvas/Panel"},
@@ -272,11 +279,19 @@ TEST_F(SceneLoaderTest, ABindingShowsHidesOrDestroysAnObject) {
         if (!arg.is_null()) b["arg"] = arg;
         return b;
     };
-    enter({{{"name", "Show"}, {"components", {{{"type", "Button"}, {"onClick", {binding("Panel", "SetActive", true)}}}}}},
-           {{"name", "Hide"}, {"components", {{{"type", "Button"}, {"onClick", {binding("Panel", "SetActive", false)}}}}}},
-           {{"name", "Remove"}, {"components", {{{"type", "Button"}, {"onClick", {binding("Panel", "Destroy", nullptr)}}}}}},
+    enter({{{"name", "Show"},
+            {"components",
+             {{{"type", "Button"}, {"onClick", {binding("Panel", "SetActive", true)}}}}}},
+           {{"name", "Hide"},
+            {"components",
+             {{{"type", "Button"}, {"onClick", {binding("Panel", "SetActive", false)}}}}}},
+           {{"name", "Remove"},
+            {"components",
+             {{{"type", "Button"}, {"onClick", {binding("Panel", "Destroy", nullptr)}}}}}},
            {{"name", "Panel"}, {"active", false}}});
-    auto click = [&](const char* name) { rt_->find_object(name)->get_component<Button>()->click(); };
+    auto click = [&](const char* name) {
+        rt_->find_object(name)->get_component<Button>()->click();
+    };
     Object* panel = rt_->find_object("Panel");
     click("Show");
     EXPECT_TRUE(panel->active_in_hierarchy());
@@ -292,7 +307,8 @@ TEST_F(SceneLoaderTest, AButtonTakesNoClickWhileHiddenOrNotInteractable) {
             {"components",
              {{{"type", "Button"},
                {"interactable", false},
-               {"onClick", {{{"target", "Receiver"}, {"component", "LoaderProbe"}, {"op", "Plain"}}}}}}}},
+               {"onClick",
+                {{{"target", "Receiver"}, {"component", "LoaderProbe"}, {"op", "Plain"}}}}}}}},
            {{"name", "Receiver"}, {"components", {probe({})}}}});
     Button* button = rt_->find_object("Button")->get_component<Button>();
     EXPECT_FALSE(button->click());
@@ -321,11 +337,14 @@ TEST_P(SceneErrorTest, NamesTheFileObjectComponentAndField) {
     } catch (const SceneError& e) {
         std::string msg = e.what();
         EXPECT_TRUE(msg.starts_with("scenes/Test.json: ")) << msg;
-        for (auto& m : GetParam().mentions) EXPECT_NE(msg.find(m), std::string::npos) << "'" << m << "' not in: " << msg;
+        for (auto& m : GetParam().mentions)
+            EXPECT_NE(msg.find(m), std::string::npos) << "'" << m << "' not in: " << msg;
     }
 }
 
-json car(json components) { return {{"name", "Car"}, {"components", std::move(components)}}; }
+json car(json components) {
+    return {{"name", "Car"}, {"components", std::move(components)}};
+}
 json binding_to(const std::string& op, json arg, const std::string& target = ".") {
     json b = {{"target", target}, {"component", "LoaderProbe"}, {"op", op}};
     if (!arg.is_null()) b["arg"] = arg;
@@ -335,53 +354,91 @@ json binding_to(const std::string& op, json arg, const std::string& target = "."
 INSTANTIATE_TEST_SUITE_P(
     Faults, SceneErrorTest,
     ::testing::Values(
-        ErrorCase{"UnknownField", {car({probe({{"cuont", 1}})})},
+        ErrorCase{"UnknownField",
+                  {car({probe({{"cuont", 1}})})},
                   {"object 'Car'", "component 'LoaderProbe'", "field 'cuont'", "unknown field"}},
-        ErrorCase{"UnknownType", {car({{{"type", "LoderProbe"}}})},
+        ErrorCase{"UnknownType",
+                  {car({{{"type", "LoderProbe"}}})},
                   {"object 'Car'", "unknown component type 'LoderProbe'"}},
-        ErrorCase{"TextForAnInteger", {car({probe({{"count", "three"}})})},
-                  {"object 'Car'", "component 'LoaderProbe'", "field 'count'", "expected an integer"}},
-        ErrorCase{"IntegerOutOfRange", {car({probe({{"count", 5000000000LL}})})},
+        ErrorCase{
+            "TextForAnInteger",
+            {car({probe({{"count", "three"}})})},
+            {"object 'Car'", "component 'LoaderProbe'", "field 'count'", "expected an integer"}},
+        ErrorCase{"IntegerOutOfRange",
+                  {car({probe({{"count", 5000000000LL}})})},
                   {"field 'count'", "out of range"}},
         ErrorCase{"FractionForAnInteger", {car({probe({{"count", 1.5}})})}, {"field 'count'"}},
-        ErrorCase{"ShortVector", {car({probe({{"offset", {1, 2}}})})}, {"field 'offset'", "[x, y, z]"}},
+        ErrorCase{
+            "ShortVector", {car({probe({{"offset", {1, 2}}})})}, {"field 'offset'", "[x, y, z]"}},
         ErrorCase{"BadColour", {car({probe({{"tint", "red"}})})}, {"field 'tint'", "colour"}},
         ErrorCase{"BadListEntry", {car({probe({{"prices", {1, "two"}}})})}, {"field 'prices'"}},
-        ErrorCase{"MissingReference", {car({probe({{"target", "Nowhere"}})})},
+        ErrorCase{"MissingReference",
+                  {car({probe({{"target", "Nowhere"}})})},
                   {"object 'Car'", "field 'target'", "'Nowhere' names no object"}},
         ErrorCase{"AmbiguousReference",
                   {car({probe({{"target", "Twin"}})}), {{"name", "Twin"}}, {{"name", "Twin"}}},
                   {"field 'target'", "ambiguous", "use a path"}},
-        ErrorCase{"ClimbingAboveTheTop", {car({probe({{"target", "../.."}})})},
+        ErrorCase{"ClimbingAboveTheTop",
+                  {car({probe({{"target", "../.."}})})},
                   {"field 'target'", "climbs above"}},
-        ErrorCase{"ComponentReferenceWithoutTheComponent", {car({probe({{"caption", "Car"}})})},
+        ErrorCase{"ComponentReferenceWithoutTheComponent",
+                  {car({probe({{"caption", "Car"}})})},
                   {"field 'caption'", "no component of the referenced type"}},
-        ErrorCase{"MissingAsset", {car({probe({{"paint", "Gold"}})})},
+        ErrorCase{"MissingAsset",
+                  {car({probe({{"paint", "Gold"}})})},
                   {"field 'paint'", "no material named 'Gold'"}},
-        ErrorCase{"UnknownOperation", {car({probe({{"action", binding_to("Nope", nullptr)}})})},
+        ErrorCase{"UnknownOperation",
+                  {car({probe({{"action", binding_to("Nope", nullptr)}})})},
                   {"field 'action'", "LoaderProbe has no public operation 'Nope'"}},
-        ErrorCase{"WrongArgumentKind", {car({probe({{"action", binding_to("Set_Int", "x")}})})},
+        ErrorCase{"WrongArgumentKind",
+                  {car({probe({{"action", binding_to("Set_Int", "x")}})})},
                   {"field 'action'", "Set_Int", "takes int"}},
-        ErrorCase{"ArgumentForAPlainOperation", {car({probe({{"action", binding_to("Plain", 1)}})})},
+        ErrorCase{"ArgumentForAPlainOperation",
+                  {car({probe({{"action", binding_to("Plain", 1)}})})},
                   {"field 'action'", "takes none"}},
         ErrorCase{"BindingTargetWithoutTheComponent",
-                  {car({probe({{"action", binding_to("Plain", nullptr, "Other")}})}), {{"name", "Other"}}},
+                  {car({probe({{"action", binding_to("Plain", nullptr, "Other")}})}),
+                   {{"name", "Other"}}},
                   {"field 'action'", "has no LoaderProbe"}},
-        ErrorCase{"UnknownBindingKey", {car({probe({{"action", {{"target", "."}, {"method", "Plain"}}}})})},
+        ErrorCase{"UnknownBindingKey",
+                  {car({probe({{"action", {{"target", "."}, {"method", "Plain"}}}})})},
                   {"field 'action'", "unknown key 'method'"}},
-        ErrorCase{"UnknownObjectKey", {{{"name", "Car"}, {"colour", 1}}}, {"object 'Car'", "unknown key 'colour'"}},
+        ErrorCase{"UnknownObjectKey",
+                  {{{"name", "Car"}, {"colour", 1}}},
+                  {"object 'Car'", "unknown key 'colour'"}},
         ErrorCase{"BadActiveFlag", {{{"name", "Car"}, {"active", "yes"}}}, {"object 'Car'"}},
         ErrorCase{"ErrorInAChild",
-                  {{{"name", "Car"}, {"children", {{{"name", "Wheel"}, {"components", {probe({{"flag", 1}})}}}}}}},
+                  {{{"name", "Car"},
+                    {"children", {{{"name", "Wheel"}, {"components", {probe({{"flag", 1}})}}}}}}},
                   {"object 'Car/Wheel'", "field 'flag'", "expected true or false"}},
         ErrorCase{"BadEnabledFlag", {car({probe({{"enabled", 1}})})}, {"field 'enabled'"}},
-        ErrorCase{"RefusedByValidation", {car({probe({{"prices", {1, 2, 3, 4}}})})},
+        ErrorCase{"RefusedByValidation",
+                  {car({probe({{"prices", {1, 2, 3, 4}}})})},
                   {"object 'Car'", "component 'LoaderProbe'", "at most 3"}},
         ErrorCase{"MissingPrefab", {{{"prefab", "Ghost"}}}, {"no prefab named 'Ghost'"}},
         ErrorCase{"PrefabNameWithAPath", {{{"prefab", "../secrets"}}}, {"bad prefab name"}},
-        ErrorCase{"OverrideOfAMissingChild", {{{"prefab", "Crate"}, {"overrides", {{"Nope", {{"active", false}}}}}}},
+        ErrorCase{"OverrideOfAMissingChild",
+                  {{{"prefab", "Crate"}, {"overrides", {{"Nope", {{"active", false}}}}}}},
                   {"prefab Crate has no child 'Nope'"}}),
     [](const auto& info) { return info.param.name; });
+
+TEST(AssetListTest, TheContentFoldersAssetsAreReadAtStart) {
+    engine_test::ContentFixture content;
+    content.content_.write_json("assets.json",
+                                {{"materials", {{"Gold", {{"color", {1, 0.8, 0, 1}}}}}},
+                                 {"sprites", {{"Flag", {{"image", "flag.png"}}}}},
+                                 {"clips", {{"Siren", {{"length", 2.5}}}}},
+                                 {"curves", {{"Pop", {{0, 0}, {1, 2}}}}}});
+    Runtime rt(content.options());
+    ASSERT_TRUE(rt.assets().material("Gold"));
+    EXPECT_FLOAT_EQ(rt.assets().material("Gold")->color.g, 0.8f);
+    ASSERT_TRUE(rt.assets().sprite("Flag"));
+    EXPECT_EQ(rt.assets().sprite("Flag")->image, "flag.png");
+    ASSERT_TRUE(rt.assets().clip("Siren"));
+    EXPECT_FLOAT_EQ(rt.assets().clip("Siren")->length, 2.5f);
+    ASSERT_NE(rt.assets().curve("Pop"), nullptr);
+    EXPECT_FLOAT_EQ(rt.assets().curve("Pop")->evaluate(1), 2.f);
+}
 
 TEST_F(SceneLoaderTest, AFileThatCannotBeReadIsNamed) {
     content_.content_.write("scenes/Bad.json", "{\"objects\": [}");
@@ -396,7 +453,8 @@ TEST_F(SceneLoaderTest, AFileThatCannotBeReadIsNamed) {
     };
     EXPECT_NE(message("Missing").find("Missing.json: cannot read"), std::string::npos);
     EXPECT_NE(message("Bad").find("Bad.json: not valid JSON"), std::string::npos);
-    EXPECT_NE(message("Shape").find("Shape.json: a scene is {\"objects\": [...]}"), std::string::npos);
+    EXPECT_NE(message("Shape").find("Shape.json: a scene is {\"objects\": [...]}"),
+              std::string::npos);
 }
 
 }  // namespace

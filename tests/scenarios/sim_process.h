@@ -31,7 +31,8 @@ struct SimResult {
 
 // Runs the simulator binary with `args` (no shell between), its output caught in files of
 // `scratch`.
-inline SimResult run_sim(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+inline SimResult run_sim(const std::vector<std::string>& args,
+                         const std::filesystem::path& scratch) {
     auto out_file = scratch / "sim.out";
     auto err_file = scratch / "sim.err";
     std::vector<std::string> argv_s{QV_SIM_BINARY};
@@ -42,8 +43,10 @@ inline SimResult run_sim(const std::vector<std::string>& args, const std::filesy
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -36,7 +36,8 @@ protected:
 
     // Runs a script on the engine's test content, the data folder fresh unless told otherwise.
     SimResult play(const fs::path& script_file, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"--content", kContent.string(), "--data-dir", data().string()};
+        std::vector<std::string> args{"--content", kContent.string(), "--data-dir",
+                                      data().string()};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(script_file.string());
         return run_sim(args, dir_);
@@ -56,21 +57,26 @@ protected:
 };
 
 TEST_F(SimTest, AFailedExpectationMakesTheExitStatusNonZeroAndNamesItsLine) {
-    SimResult r = play(kContent / "fail_expectations.qvs", {"--fresh"});
+    SimResult r = play(kContent / "fail_engine_expectations.qvs", {"--fresh"});
     EXPECT_EQ(r.exit_code, 1) << r.all();
     for (int line : {2, 3, 4, 5})
-        EXPECT_NE(r.out.find("fail_expectations.qvs:" + std::to_string(line) + ": "), std::string::npos)
-            << "line " << line << " not named in:\n" << r.out;
+        EXPECT_NE(r.out.find("fail_engine_expectations.qvs:" + std::to_string(line) + ": "),
+                  std::string::npos)
+            << "line " << line << " not named in:\n"
+            << r.out;
     EXPECT_NE(r.out.find("the text is \"Welcome\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("4 expectations, 4 failed"), std::string::npos) << r.out;
 }
 
 TEST_F(SimTest, WithATraceFileFailuresAreTracedAndStillPrinted) {
     auto trace = dir_ / "trace.jsonl";
-    SimResult r = play(kContent / "fail_expectations.qvs", {"--fresh", "--trace", trace.string()});
+    SimResult r =
+        play(kContent / "fail_engine_expectations.qvs", {"--fresh", "--trace", trace.string()});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("fail_expectations.qvs:2: expectation failed: expect text Title \"Goodbye\""),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(
+            "fail_engine_expectations.qvs:2: expectation failed: expect text Title \"Goodbye\""),
+        std::string::npos)
         << r.err;
     std::vector<int> failed_lines;
     for (auto& l : trace_lines(trace))
@@ -79,7 +85,7 @@ TEST_F(SimTest, WithATraceFileFailuresAreTracedAndStillPrinted) {
 }
 
 TEST_F(SimTest, APassingScriptExitsWithZero) {
-    SimResult r = play(kContent / "ui.qvs", {"--fresh"});
+    SimResult r = play(kContent / "engine_ui.qvs", {"--fresh"});
     EXPECT_EQ(r.exit_code, 0) << r.all();
     EXPECT_NE(r.out.find("expectations, all held"), std::string::npos) << r.out;
 }
@@ -106,22 +112,28 @@ INSTANTIATE_TEST_SUITE_P(
     Mistakes, SimScriptErrorTest,
     ::testing::Values(
         ScriptErrorCase{"UnknownAction", "wait 1\njump 3\n", 2, "unknown action 'jump'"},
-        ScriptErrorCase{"UnknownExpectation", "expect colour Title red\n", 1, "unknown action 'expect colour'"},
-        ScriptErrorCase{"NumberWithAUnit", "# a comment\n\nwait 1.5s\n", 3, "expected a number of seconds"},
+        ScriptErrorCase{"UnknownExpectation", "expect colour Title red\n", 1,
+                        "unknown action 'expect colour'"},
+        ScriptErrorCase{"NumberWithAUnit", "# a comment\n\nwait 1.5s\n", 3,
+                        "expected a number of seconds"},
         ScriptErrorCase{"NegativeWait", "wait -1\n", 1, "expected a number of seconds"},
         ScriptErrorCase{"OpenString", "expect text Title \"Welcome\n", 1, "not closed"},
-        ScriptErrorCase{"MissingArgument", "frames 1\nexpect text Title\n", 2, "usage: expect text"},
+        ScriptErrorCase{"MissingArgument", "frames 1\nexpect text Title\n", 2,
+                        "usage: expect text"},
         ScriptErrorCase{"ExtraArgument", "restart now\n", 1, "usage: restart"},
         ScriptErrorCase{"BadChoice", "focus maybe\n", 1, "expected on or off"},
         ScriptErrorCase{"PrefOutOfRange", "pref int Coins 3000000000\n", 1, "32-bit"},
         ScriptErrorCase{"UnknownObject", "frames 2\ntap Nowhere\n", 2, "no object 'Nowhere'"},
-        ScriptErrorCase{"AmbiguousObject", "expect active Label\n", 1, "3 objects are named 'Label'"},
+        ScriptErrorCase{"AmbiguousObject", "expect active Label\n", 1,
+                        "3 objects are named 'Label'"},
         ScriptErrorCase{"NotAButton", "tap Title\n", 1, "has no Button"},
         ScriptErrorCase{"NotAText", "expect text Banner \"x\"\n", 1, "has no Text"},
         ScriptErrorCase{"UnknownClass", "call Nonesuch Go\n", 1, "no component class 'Nonesuch'"},
-        ScriptErrorCase{"ClassNotInTheScene", "call Camera Go\n", 1, "no Camera in the loaded scenes"},
+        ScriptErrorCase{"ClassNotInTheScene", "call Camera Go\n", 1,
+                        "no Camera in the loaded scenes"},
         ScriptErrorCase{"AmbiguousTarget", "call Button Go\n", 1, "ambiguous"},
-        ScriptErrorCase{"UnknownOperation", "call Text@Title Go\n", 1, "Text has no public operation 'Go'"},
+        ScriptErrorCase{"UnknownOperation", "call Text@Title Go\n", 1,
+                        "Text has no public operation 'Go'"},
         ScriptErrorCase{"BadObjectOperation", "call GameObject@Secret SetActive maybe\n", 1,
                         "takes true or false"},
         ScriptErrorCase{"NoCollider", "enter GameObject@Goal Title\n", 1, "has no collider"},
@@ -187,12 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
     Folders, SimFreshTest,
     ::testing::Values(FreshCase{"Empty", {}, true},
                       FreshCase{"MadeByTheSimulator",
-                                {".quorvane-sim", "prefs.json", "prefs.json.corrupt-2", "calendar.json",
-                                 "notifications.json.tmp", "analytics.jsonl"},
+                                {".quorvane-sim", "prefs.json", "prefs.json.corrupt-2",
+                                 "calendar.json", "notifications.json.tmp", "analytics.jsonl"},
                                 true},
                       FreshCase{"ThePlayersOwnFolder", {"prefs.json", "calendar.json"}, false},
                       FreshCase{"SomethingElse", {"notes.txt"}, false},
-                      FreshCase{"MarkedButHoldingOtherFiles", {".quorvane-sim", "prefs.json", "notes.txt"}, false},
+                      FreshCase{"MarkedButHoldingOtherFiles",
+                                {".quorvane-sim", "prefs.json", "notes.txt"},
+                                false},
                       FreshCase{"MarkedButHoldingAFolder", {".quorvane-sim", "photos/"}, false}),
     [](const auto& info) { return info.param.name; });
 
@@ -204,8 +218,9 @@ TEST_F(SimTest, FreshCreatesAMissingFolder) {
 
 TEST_F(SimTest, TheTraceIsJsonLinesWithFrameTimeAndKind) {
     auto trace = dir_ / "trace.jsonl";
-    SimResult r = play_text("wait 1\ntap ShowButton\nenter GameObject@Goal\npref float Volume nan\n",
-                            {"--trace", trace.string()});
+    SimResult r =
+        play_text("wait 1\ntap ShowButton\nenter GameObject@Goal\npref float Volume nan\n",
+                  {"--trace", trace.string()});
     ASSERT_EQ(r.exit_code, 0) << r.all();
     std::string raw = read_file(trace);
     std::istringstream in(raw);
@@ -237,7 +252,7 @@ TEST_F(SimTest, TheTraceIsJsonLinesWithFrameTimeAndKind) {
 TEST_F(SimTest, TheSameScriptGivesTheSameTrace) {
     auto a = dir_ / "a.jsonl";
     auto b = dir_ / "b.jsonl";
-    auto s = kContent / "ui.qvs";
+    auto s = kContent / "engine_ui.qvs";
     ASSERT_EQ(play(s, {"--fresh", "--trace", a.string()}).exit_code, 0);
     ASSERT_EQ(play(s, {"--fresh", "--trace", b.string()}).exit_code, 0);
     EXPECT_EQ(read_file(a), read_file(b));
@@ -261,16 +276,19 @@ TEST_P(SimServiceTest, ServiceActionsAndExpectations) {
 
 INSTANTIATE_TEST_SUITE_P(
     Services, SimServiceTest,
-    ::testing::Values(
-        ServiceCase{"NoAdIsUpAtStart",
-                    "set network off\nset ads.latency 2\nexpect ad banner hidden\nexpect ad rectangle hidden\n",
-                    0, "all held"},
-        ServiceCase{"NoEventWithoutTheGame", "wait 1\nexpect no-event \"level_start\"\n", 0, "all held"},
-        ServiceCase{"AMissingEvent", "wait 1\nexpect event \"level_start\"\n", 1,
-                    "script.qvs:2: expect event \"level_start\": no event"},
-        ServiceCase{"AMissingNotification", "expect notification \"Come back\"\n", 1, "script.qvs:1: "},
-        ServiceCase{"ClosingAnAdThatIsNotUp", "close-ad\n", 1, "no full-screen ad is up"},
-        ServiceCase{"ClaimingWithoutTheCalendar", "claim 1\n", 1, "script.qvs:1: "}),
+    ::testing::Values(ServiceCase{"NoAdIsUpAtStart",
+                                  "set network off\nset ads.latency 2\nexpect ad banner "
+                                  "hidden\nexpect ad rectangle hidden\n",
+                                  0, "all held"},
+                      ServiceCase{"NoEventWithoutTheGame",
+                                  "wait 1\nexpect no-event \"level_start\"\n", 0, "all held"},
+                      ServiceCase{"AMissingEvent", "wait 1\nexpect event \"level_start\"\n", 1,
+                                  "script.qvs:2: expect event \"level_start\": no event"},
+                      ServiceCase{"AMissingNotification", "expect notification \"Come back\"\n", 1,
+                                  "script.qvs:1: "},
+                      ServiceCase{"ClosingAnAdThatIsNotUp", "close-ad\n", 1,
+                                  "no full-screen ad is up"},
+                      ServiceCase{"ClaimingWithoutTheCalendar", "claim 1\n", 1, "script.qvs:1: "}),
     [](const auto& info) { return info.param.name; });
 
 struct UsageCase {
@@ -296,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"UnknownOption", {"--fast", "x.qvs"}, 2, "unknown option --fast"},
                       UsageCase{"ZeroStep", {"--dt", "0", "x.qvs"}, 2, "--dt"},
                       UsageCase{"BadSeed", {"--seed", "-3", "x.qvs"}, 2, "--seed"},
-                      UsageCase{"MissingScript", {"/nonexistent/x.qvs"}, 2, "cannot read the script"}),
+                      UsageCase{
+                          "MissingScript", {"/nonexistent/x.qvs"}, 2, "cannot read the script"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SimTest, AMissingSettingsFileIsNamed) {
