@@ -27,6 +27,26 @@ Object* find_by_name(Object& o, const std::string& name, Object*& found, int& co
 
 }  // namespace
 
+const NameIndex::Entry* NameIndex::find(const std::string& name) const {
+    if (!built_) {
+        // Iterative and in the order of find_by_name, so the object kept for a name is the same.
+        std::vector<Object*> stack;
+        for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+        while (!stack.empty()) {
+            Object* o = stack.back();
+            stack.pop_back();
+            Entry& e = by_name_[o->name];
+            e.object = o;
+            ++e.count;
+            const auto& kids = o->children();
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(it->get());
+        }
+        built_ = true;
+    }
+    auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : &it->second;
+}
+
 Object* LoadContext::resolve(const std::string& path) const {
     if (path.empty()) return nullptr;
     if (path == "." && self) return self;
@@ -60,21 +80,35 @@ Object* LoadContext::resolve(const std::string& path) const {
     }
     Object* found = nullptr;
     int count = 0;
-    for (auto& r : *scene_roots) find_by_name(*r, path, found, count);
+    if (names) {
+        if (const NameIndex::Entry* e = names->find(path)) {
+            found = e->object;
+            count = e->count;
+        }
+    } else {
+        for (auto& r : *scene_roots) find_by_name(*r, path, found, count);
+    }
     if (count == 0) fail("reference '" + path + "' names no object");
-    if (count > 1) fail("reference '" + path + "' is ambiguous: " + std::to_string(count) +
-                        " objects have that name; use a path");
+    if (count > 1)
+        fail("reference '" + path + "' is ambiguous: " + std::to_string(count) +
+             " objects have that name; use a path");
     return found;
 }
 
 const char* arg_kind_name(ArgKind k) {
     switch (k) {
-        case ArgKind::None: return "none";
-        case ArgKind::Int: return "int";
-        case ArgKind::Float: return "float";
-        case ArgKind::Bool: return "bool";
-        case ArgKind::String: return "string";
-        case ArgKind::Object: return "object";
+        case ArgKind::None:
+            return "none";
+        case ArgKind::Int:
+            return "int";
+        case ArgKind::Float:
+            return "float";
+        case ArgKind::Bool:
+            return "bool";
+        case ArgKind::String:
+            return "string";
+        case ArgKind::Object:
+            return "object";
     }
     return "?";
 }
@@ -147,7 +181,8 @@ void FieldCodec<Color>::read(const nlohmann::json& j, const LoadContext& ctx, Co
         if (s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
             ctx.fail("expected a colour \"#rrggbb\" or [r, g, b, a]");
         unsigned r, g, b, a = 255;
-        if (s.size() == 7 && s[0] == '#' && std::sscanf(s.c_str() + 1, "%2x%2x%2x", &r, &g, &b) == 3) {
+        if (s.size() == 7 && s[0] == '#' &&
+            std::sscanf(s.c_str() + 1, "%2x%2x%2x", &r, &g, &b) == 3) {
         } else if (s.size() == 9 && s[0] == '#' &&
                    std::sscanf(s.c_str() + 1, "%2x%2x%2x%2x", &r, &g, &b, &a) == 4) {
         } else {
@@ -156,7 +191,8 @@ void FieldCodec<Color>::read(const nlohmann::json& j, const LoadContext& ctx, Co
         out = {r / 255.f, g / 255.f, b / 255.f, a / 255.f};
         return;
     }
-    if (!j.is_array() || j.size() < 3 || j.size() > 4) ctx.fail("expected [r, g, b] or [r, g, b, a]");
+    if (!j.is_array() || j.size() < 3 || j.size() > 4)
+        ctx.fail("expected [r, g, b] or [r, g, b, a]");
     out = {number_at(j, 0, ctx), number_at(j, 1, ctx), number_at(j, 2, ctx),
            j.size() == 4 ? number_at(j, 3, ctx) : 1.f};
 }
@@ -187,14 +223,16 @@ static void read_asset(const nlohmann::json& j, const LoadContext& ctx, R& out, 
 
 void FieldCodec<MaterialRef>::read(const nlohmann::json& j, const LoadContext& ctx,
                                    MaterialRef& out) {
-    read_asset(j, ctx, out, "material", [&](const std::string& n) { return ctx.assets->material(n); });
+    read_asset(j, ctx, out, "material",
+               [&](const std::string& n) { return ctx.assets->material(n); });
 }
 void FieldCodec<SpriteRef>::read(const nlohmann::json& j, const LoadContext& ctx, SpriteRef& out) {
     read_asset(j, ctx, out, "sprite", [&](const std::string& n) { return ctx.assets->sprite(n); });
 }
 void FieldCodec<AudioClipRef>::read(const nlohmann::json& j, const LoadContext& ctx,
                                     AudioClipRef& out) {
-    read_asset(j, ctx, out, "sound clip", [&](const std::string& n) { return ctx.assets->clip(n); });
+    read_asset(j, ctx, out, "sound clip",
+               [&](const std::string& n) { return ctx.assets->clip(n); });
 }
 
 void FieldCodec<AnimationCurve>::read(const nlohmann::json& j, const LoadContext& ctx,

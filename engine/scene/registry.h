@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -25,12 +26,33 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The objects of a scene by name, so that a reference by bare name need not walk the whole
+// scene each time. Built on first use, when every object of the load exists; one load at a
+// time uses it.
+class NameIndex {
+public:
+    struct Entry {
+        Object* object = nullptr;  // the last one found, depth first, like a walk of the scene
+        int count = 0;
+    };
+
+    explicit NameIndex(const std::vector<std::shared_ptr<Object>>& roots) : roots_(roots) {}
+    // Nullptr when no object has the name.
+    const Entry* find(const std::string& name) const;
+
+private:
+    const std::vector<std::shared_ptr<Object>>& roots_;
+    mutable bool built_ = false;
+    mutable std::unordered_map<std::string, Entry> by_name_;
+};
+
 // Where a field is being read, for resolving references and for error messages.
 struct LoadContext {
     std::string file;
     Object* root_lookup = nullptr;  // unused when scene_roots is set
     const std::vector<std::shared_ptr<Object>>* scene_roots = nullptr;
-    Object* self = nullptr;  // the object whose component is being filled
+    const NameIndex* names = nullptr;  // of scene_roots, when set; else names are searched for
+    Object* self = nullptr;            // the object whose component is being filled
     const AssetLibrary* assets = nullptr;
     std::string component;
     std::string field;
@@ -223,10 +245,10 @@ public:
     template <class A>
     Binder& op(std::string name, void (T::*fn)(A)) {
         using Arg = std::remove_cvref_t<A>;
-        info_.ops.push_back({std::move(name), ArgTraits<Arg>::kind,
-                             [fn](Component& c, const OpArg& a) {
-                                 (static_cast<T&>(c).*fn)(ArgTraits<Arg>::get(a));
-                             }});
+        info_.ops.push_back(
+            {std::move(name), ArgTraits<Arg>::kind, [fn](Component& c, const OpArg& a) {
+                 (static_cast<T&>(c).*fn)(ArgTraits<Arg>::get(a));
+             }});
         return *this;
     }
 

@@ -1,7 +1,7 @@
 #include "engine/scene/scene_loader.h"
 
+#include <algorithm>
 #include <cmath>
-#include <deque>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -12,6 +12,17 @@
 #include "engine/scene/registry.h"
 
 namespace qv {
+
+// An instance that only places and names its prefab is built straight from the prefab's cached
+// expansion, with the instance's own keys read in place of the prefab's; any other instance is
+// merged into a copy first. The document, the cache and the copies outlive the build.
+struct SceneLoader::Plan {
+    struct Instance {
+        std::shared_ptr<const nlohmann::json> prefab;  // set: built from this
+        nlohmann::json expanded;                       // otherwise: the merged copy
+    };
+    std::unordered_map<const nlohmann::json*, Instance> instances;
+};
 
 namespace {
 
@@ -58,6 +69,18 @@ struct Pending {
     const TypeInfo* info;
     const json* fields;  // in the document being built, which outlives the build
 };
+
+// The keys an instance can set without changing its prefab's content.
+bool places_only(const json& spec) {
+    static const char* keys[] = {"prefab",   "name",     "tag",  "active",
+                                 "position", "rotation", "scale"};
+    for (auto& [k, v] : spec.items()) {
+        bool known = false;
+        for (auto* key : keys) known = known || k == key;
+        if (!known) return false;
+    }
+    return true;
+}
 
 bool is_object_key(const std::string& k) {
     static const char* keys[] = {"name",  "tag",        "active",   "position", "rotation",
@@ -119,35 +142,59 @@ json* find_child_spec(json& spec, const std::string& path) {
 struct Builder {
     const std::string& label;
     const AssetLibrary& assets;
+    const SceneLoader::Plan* plan = nullptr;
     std::vector<Pending> pending;
 
     [[noreturn]] void fail(const std::string& where, const std::string& msg) {
         throw SceneError(label + ": " + where + ": " + msg);
     }
 
-    std::shared_ptr<Object> build(const json& spec, Object* parent, int depth) {
-        if (!spec.is_object()) fail(parent ? "object '" + parent->path() + "'" : "objects",
-                                    "an object must be a JSON object");
-        if (spec.contains("name") && !spec["name"].is_string())
+    // own: a prefab instance whose name, tag, active and transform replace those of spec.
+    std::shared_ptr<Object> build(const json& spec, Object* parent, int depth,
+                                  const json* own = nullptr) {
+        if (plan && !own && !plan->instances.empty()) {
+            auto it = plan->instances.find(&spec);
+            if (it != plan->instances.end()) {
+                const auto& in = it->second;
+                return in.prefab ? build(*in.prefab, parent, depth, &spec)
+                                 : build(in.expanded, parent, depth);
+            }
+        }
+        if (!spec.is_object())
+            fail(parent ? "object '" + parent->path() + "'" : "objects",
+                 "an object must be a JSON object");
+        auto key = [&](const char* k) -> const json* {
+            if (own) {
+                auto it = own->find(k);
+                if (it != own->end()) return &*it;
+            }
+            auto it = spec.find(k);
+            return it == spec.end() ? nullptr : &*it;
+        };
+        const json* name_key = key("name");
+        if (name_key && !name_key->is_string())
             fail(parent ? "object '" + parent->path() + "'" : "objects", "\"name\" is a text");
-        std::string name = spec.value("name", "Object");
-        auto obj = std::make_shared<Object>(name);
+        auto obj = std::make_shared<Object>(name_key ? name_key->get<std::string>() : "Object");
         if (parent) parent->add_child(obj);
-        std::string where = "object '" + obj->path() + "'";
-        if (depth > SceneLoader::kMaxDepth) fail(where, "objects nested too deeply");
+        // Only an error needs the path.
+        auto where = [&] { return "object '" + obj->path() + "'"; };
+        if (depth > SceneLoader::kMaxDepth) fail(where(), "objects nested too deeply");
         for (auto& [k, v] : spec.items())
-            if (!is_object_key(k)) fail(where, "unknown key '" + k + "'");
+            if (!is_object_key(k)) fail(where(), "unknown key '" + k + "'");
         try {
-            if (spec.contains("tag")) obj->tag = spec.at("tag").get<std::string>();
-            if (spec.contains("active")) obj->active_self_for_loader(spec.at("active").get<bool>());
-            auto vec = [&](const char* key, Vec3 def) {
-                if (!spec.contains(key)) return def;
-                const json& a = spec.at(key);
-                if (!a.is_array() || a.size() != 3) fail(where, std::string("'") + key + "' is [x, y, z]");
+            if (const json* tag = key("tag")) obj->tag = tag->get<std::string>();
+            if (const json* active = key("active"))
+                obj->active_self_for_loader(active->get<bool>());
+            auto vec = [&](const char* name, Vec3 def) {
+                const json* found = key(name);
+                if (!found) return def;
+                const json& a = *found;
+                if (!a.is_array() || a.size() != 3)
+                    fail(where(), std::string("'") + name + "' is [x, y, z]");
                 auto coordinate = [&](const json& n) {
                     double v = n.get<double>();
                     if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
-                        fail(where, std::string("'") + key + "' holds a number out of range");
+                        fail(where(), std::string("'") + name + "' holds a number out of range");
                     return static_cast<float>(v);
                 };
                 return Vec3(coordinate(a[0]), coordinate(a[1]), coordinate(a[2]));
@@ -156,35 +203,37 @@ struct Builder {
             obj->transform().set_local_euler_angles(vec("rotation", {0, 0, 0}));
             obj->transform().set_local_scale(vec("scale", {1, 1, 1}));
         } catch (const json::exception& e) {
-            fail(where, e.what());
+            fail(where(), e.what());
         }
         if (spec.contains("components")) {
-            if (!spec["components"].is_array()) fail(where, "'components' is a list");
+            if (!spec["components"].is_array()) fail(where(), "'components' is a list");
             for (auto& c : spec["components"]) {
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-                    fail(where, "every component needs a \"type\"");
+                    fail(where(), "every component needs a \"type\"");
                 std::string type = c["type"].get<std::string>();
                 const TypeInfo* info = Registry::get().find(type);
-                if (!info) fail(where, "unknown component type '" + type + "'");
+                if (!info) fail(where(), "unknown component type '" + type + "'");
                 auto comp = info->make();
                 obj->attach(comp);
                 pending.push_back({comp, obj.get(), info, &c});
             }
         }
         if (spec.contains("children")) {
-            if (!spec["children"].is_array()) fail(where, "'children' is a list");
+            if (!spec["children"].is_array()) fail(where(), "'children' is a list");
             for (auto& ch : spec["children"]) build(ch, obj.get(), depth + 1);
         }
         return obj;
     }
 
     void fill(const std::vector<std::shared_ptr<Object>>& roots) {
+        NameIndex names(roots);
+        LoadContext ctx;
+        ctx.file = label;
+        ctx.scene_roots = &roots;
+        ctx.names = &names;
+        ctx.assets = &assets;
         for (auto& p : pending) {
-            LoadContext ctx;
-            ctx.file = label;
-            ctx.scene_roots = &roots;
             ctx.self = p.object;
-            ctx.assets = &assets;
             ctx.component = p.info->name;
             for (auto& [k, v] : p.fields->items()) {
                 if (k == "type") continue;
@@ -252,18 +301,20 @@ const json& SceneLoader::prefab_json(const std::string& name, const std::string&
 // Replaces prefab instances by the prefab's content with the instance's overrides, recursively.
 // Each part of the document is copied once: an object's own keys, then its children one by one
 // (copying an object whole and then its children again made deep trees quadratic).
-json SceneLoader::expand(const json& spec, const std::string& label, int depth) const {
+json SceneLoader::expand(const json& spec, const std::string& label, int depth, int* reach) const {
     if (depth > kMaxDepth) throw SceneError(label + ": objects or prefabs nested too deeply");
+    if (reach) *reach = std::max(*reach, depth);
     if (!spec.is_object()) throw SceneError(label + ": an object must be a JSON object");
     auto expand_children = [&](const json& kids) {
         json out = json::array();
-        for (auto& ch : kids) out.push_back(expand(ch, label, depth + 1));
+        for (auto& ch : kids) out.push_back(expand(ch, label, depth + 1, reach));
         return out;
     };
     if (spec.contains("prefab")) {
         if (!spec["prefab"].is_string()) throw SceneError(label + ": \"prefab\" is a name");
         std::string name = spec["prefab"].get<std::string>();
-        json out = expand(prefab_json(name, label), label + " (prefab " + name + ")", depth + 1);
+        json out =
+            expand(prefab_json(name, label), label + " (prefab " + name + ")", depth + 1, reach);
         if (spec.contains("overrides")) {
             if (!spec["overrides"].is_object())
                 throw SceneError(label + ": \"overrides\" maps child paths to object keys");
@@ -271,7 +322,7 @@ json SceneLoader::expand(const json& spec, const std::string& label, int depth) 
                 json* child = find_child_spec(out, path);
                 if (!child)
                     throw SceneError(label + ": prefab " + name + " has no child '" + path + "'");
-                merge_object(*child, expand(over, label, depth + 1));
+                merge_object(*child, expand(over, label, depth + 1, reach));
             }
         }
         json rest = json::object();
@@ -288,6 +339,49 @@ json SceneLoader::expand(const json& spec, const std::string& label, int depth) 
     for (auto& [k, v] : spec.items())
         out[k] = k == "children" && v.is_array() ? expand_children(v) : v;
     return out;
+}
+
+SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
+                                                   const std::string& label) const {
+    {
+        std::lock_guard lock(prefab_mutex_);
+        auto it = expanded_.find(name);
+        if (it != expanded_.end()) return it->second;
+    }
+    const json& raw = prefab_json(name, label);  // its errors are the ones expand would give
+    Expanded e;
+    try {
+        e.spec = std::make_shared<const json>(expand(raw, "prefab " + name, 0, &e.reach));
+    } catch (const std::exception&) {
+        return {};
+    }
+    // Another load may have expanded it meanwhile; either copy is the same.
+    std::lock_guard lock(prefab_mutex_);
+    return expanded_.emplace(name, std::move(e)).first->second;
+}
+
+// Walks spec as expand does and in the same order, so that the first error is the one expand
+// would raise, without copying the parts that are not merged.
+void SceneLoader::plan(const json& spec, const std::string& label, int depth, Plan& out) const {
+    if (depth > kMaxDepth) throw SceneError(label + ": objects or prefabs nested too deeply");
+    if (!spec.is_object()) throw SceneError(label + ": an object must be a JSON object");
+    if (spec.contains("prefab")) {
+        const json& name = spec["prefab"];
+        if (name.is_string() && places_only(spec)) {
+            Expanded e = expanded_prefab(name.get_ref<const std::string&>(), label);
+            // expand would take the prefab at depth + 1, and fail past the deepest limit.
+            if (e.spec && depth + 1 + e.reach <= kMaxDepth) {
+                out.instances[&spec].prefab = std::move(e.spec);
+                return;
+            }
+        }
+        out.instances[&spec].expanded = expand(spec, label, depth);
+        return;
+    }
+    if (!uses_prefab(spec)) return;
+    for (auto& [k, v] : spec.items())
+        if (k == "children" && v.is_array())
+            for (auto& ch : v) plan(ch, label, depth + 1, out);
 }
 
 std::unique_ptr<Scene> SceneLoader::load_file(const std::filesystem::path& file,
@@ -317,25 +411,23 @@ std::unique_ptr<Scene> SceneLoader::build_scene(const json& doc, const std::stri
     for (auto& [k, v] : doc.items())
         if (k != "objects" && k != "comment") throw SceneError(label + ": unknown key '" + k + "'");
     auto scene = std::make_unique<Scene>(std::move(scene_name));
-    Builder b{label, assets_, {}};
+    // Objects are built straight from the document, prefab instances as the plan says. The plan
+    // is kept until the end: fields are read after every object is built.
+    Plan instances;
+    Builder b{label, assets_, &instances, {}};
     const auto& objects = doc["objects"];
     std::size_t n = 0;
-    // An object with no prefab in it is built straight from the document, without a copy.
-    // Expanded ones are kept until the end: fields are read after every object is built.
-    std::deque<json> expanded;
     for (auto& spec : objects) {
-        const json* source = &spec;
         if (uses_prefab(spec)) {
             try {
-                expanded.push_back(expand(spec, label, 0));
+                plan(spec, label, 0, instances);
             } catch (const json::exception& e) {
                 // Merging a prefab with an instance of the wrong shape (a "name" or "type" that
                 // is not a text, a child that is not an object).
                 throw SceneError(label + ": " + e.what());
             }
-            source = &expanded.back();
         }
-        scene->add_root(b.build(*source, nullptr, 0));
+        scene->add_root(b.build(spec, nullptr, 0));
         if (progress) progress(0.3f + 0.4f * static_cast<float>(++n) / objects.size());
     }
     b.fill(scene->roots());
@@ -345,14 +437,18 @@ std::unique_ptr<Scene> SceneLoader::build_scene(const json& doc, const std::stri
 
 std::shared_ptr<Object> SceneLoader::build_prefab(const std::string& prefab) const {
     std::string label = "prefab " + prefab;
+    Expanded cached = expanded_prefab(prefab, label);
     json spec;
-    try {
-        spec = expand(json{{"prefab", prefab}}, label, 0);
-    } catch (const json::exception& e) {
-        throw SceneError(label + ": " + e.what());
+    if (!cached.spec || 1 + cached.reach > kMaxDepth) {
+        // Expanding it again gives the error.
+        try {
+            spec = expand(json{{"prefab", prefab}}, label, 0);
+        } catch (const json::exception& e) {
+            throw SceneError(label + ": " + e.what());
+        }
     }
-    Builder b{label, assets_, {}};
-    auto root = b.build(spec, nullptr, 0);
+    Builder b{label, assets_, nullptr, {}};
+    auto root = b.build(spec.is_null() ? *cached.spec : spec, nullptr, 0);
     std::vector<std::shared_ptr<Object>> roots{root};
     b.fill(roots);
     return root;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -49,18 +50,35 @@ public:
     // Reads a JSON file with the loader's size limit; throws SceneError naming the file.
     static nlohmann::json read_json(const std::filesystem::path& file);
 
+    // How one load builds its prefab instances (kept in the loader's source).
+    struct Plan;
+
 private:
     // load_json without measuring the document's depth again.
     std::unique_ptr<Scene> build_scene(const nlohmann::json& doc, const std::string& label,
                                        std::string scene_name,
                                        const std::function<void(float)>& progress) const;
-    nlohmann::json expand(const nlohmann::json& spec, const std::string& label, int depth) const;
+    // A prefab with its own prefab instances replaced, as expand gives it, and how deep its
+    // expansion went from depth 0.
+    struct Expanded {
+        std::shared_ptr<const nlohmann::json> spec;
+        int reach = 0;
+    };
+
+    // reach, when given, is raised to the deepest depth the expansion went.
+    nlohmann::json expand(const nlohmann::json& spec, const std::string& label, int depth,
+                          int* reach = nullptr) const;
+    // Decides how each prefab instance in spec is built, raising expand's errors in its order.
+    void plan(const nlohmann::json& spec, const std::string& label, int depth, Plan& out) const;
     const nlohmann::json& prefab_json(const std::string& name, const std::string& label) const;
+    // Null when the prefab does not expand; building an instance the full way then reports why.
+    Expanded expanded_prefab(const std::string& name, const std::string& label) const;
 
     std::filesystem::path content_dir_;
     const AssetLibrary& assets_;
     mutable std::mutex prefab_mutex_;
     mutable std::map<std::string, nlohmann::json> prefabs_;
+    mutable std::map<std::string, Expanded> expanded_;
 };
 
 }  // namespace qv

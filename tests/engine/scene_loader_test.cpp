@@ -241,6 +241,38 @@ TEST_F(SceneLoaderTest, APrefabInstanceTakesItsOverridesAndLeavesThePrefabAlone)
     EXPECT_TRUE(spawned.active_in_hierarchy());
 }
 
+TEST_F(SceneLoaderTest, PlacedInstancesOfOnePrefabKeepTheirOwnNameAndTransform) {
+    content_.prefab("Crate", {{"name", "Crate"},
+                              {"tag", "Box"},
+                              {"position", {9, 9, 9}},
+                              {"components", {probe({{"count", 1}, {"target", "./Lid"}})}},
+                              {"children", {{{"name", "Lid"}}}}});
+    enter({{{"name", "Yard"},
+            {"children",
+             {{{"prefab", "Crate"},
+               {"name", "Left"},
+               {"tag", "Cargo"},
+               {"active", false},
+               {"position", {1, 2, 3}},
+               {"scale", {2, 2, 2}}},
+              {{"prefab", "Crate"}, {"name", "Right"}, {"position", {4, 5, 6}}},
+              {{"prefab", "Crate"}}}}}});
+
+    Object* left = rt_->find_object("Yard/Left");
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->tag, "Cargo");
+    EXPECT_FALSE(left->active_self());
+    EXPECT_EQ(left->transform().local_position(), Vec3(1, 2, 3));
+    EXPECT_EQ(left->transform().local_scale(), Vec3(2, 2, 2));
+    Object* right = rt_->find_object("Yard/Right");
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->tag, "Box");
+    EXPECT_TRUE(right->active_self());
+    EXPECT_EQ(right->transform().local_position(), Vec3(4, 5, 6));
+    EXPECT_EQ(probe_on("Yard/Right").target.get(), rt_->find_object("Yard/Right/Lid"));
+    EXPECT_EQ(rt_->find_object("Yard/Crate")->transform().local_position(), Vec3(9, 9, 9));
+}
+
 struct BindingCase {
     std::string op;
     json arg;
@@ -417,6 +449,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"object 'Car'", "component 'LoaderProbe'", "at most 3"}},
         ErrorCase{"MissingPrefab", {{{"prefab", "Ghost"}}}, {"no prefab named 'Ghost'"}},
         ErrorCase{"PrefabNameWithAPath", {{{"prefab", "../secrets"}}}, {"bad prefab name"}},
+        ErrorCase{"PlacedInstanceWithAShortPosition",
+                  {{{"prefab", "Crate"}, {"name", "Box"}, {"position", {1, 2}}}},
+                  {"object 'Box'", "'position' is [x, y, z]"}},
+        ErrorCase{"PlacedInstanceWithANumberForAName",
+                  {{{"name", "Yard"}, {"children", {{{"prefab", "Crate"}, {"name", 5}}}}}},
+                  {"object 'Yard'", "\"name\" is a text"}},
         ErrorCase{"OverrideOfAMissingChild",
                   {{{"prefab", "Crate"}, {"overrides", {{"Nope", {{"active", false}}}}}}},
                   {"prefab Crate has no child 'Nope'"}}),
