@@ -1,7 +1,8 @@
 // The engine's per-frame costs: component updates against a bare loop of virtual calls,
 // routines waiting, and bringing a large scene up. Goals (release build): a frame of 10,000
 // components within 1.5 times the bare loop; 10,000 waiting routines under 50 us a frame; a
-// scene of 2,000 objects loaded in under 10 ms.
+// scene of 2,000 objects loaded in under 10 ms. Most of a load is the JSON library reading and
+// freeing the document; the breakdown benchmarks below show the parts.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -154,6 +155,28 @@ void BM_LoadSceneOf2000Objects(benchmark::State& state) {
     state.counters["objects"] = 2000;
 }
 BENCHMARK(BM_LoadSceneOf2000Objects)->Unit(benchmark::kMillisecond);
+
+// The game's own largest level scene, as the level loads it.
+void BM_LoadGameLevelScene(benchmark::State& state) {
+    auto content = std::filesystem::path(QV_SOURCE_DIR) / "content";
+    if (!std::filesystem::exists(content / "scenes/GamPlayPoliceCars.json")) {
+        state.SkipWithError("content/scenes/GamPlayPoliceCars.json is missing");
+        return;
+    }
+    TempFolder data;
+    Runtime rt({.content_dir = content, .data_dir = data.path()});
+    rt.load_build_list();
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        auto scene = rt.loader().load_file(rt.scene_file("GamPlayPoliceCars"), "GamPlayPoliceCars");
+        state.PauseTiming();
+        objects = 0;
+        for (auto& r : scene->roots()) r->walk([&](Object&) { ++objects; });
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+}
+BENCHMARK(BM_LoadGameLevelScene)->Unit(benchmark::kMillisecond);
 
 // The same scene's parts, to see where the time goes.
 void BM_LoadScene_ParseOnly(benchmark::State& state) {

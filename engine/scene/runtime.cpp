@@ -78,11 +78,14 @@ void Runtime::frame(double unscaled_delta) {
     // flags in the component's first cache line, so the walk never has to visit the objects.
     for (std::size_t i = 0, n = update_list_.size(); i < n; ++i) {
         Component* c = update_list_[i];
+        // Components lie scattered on the heap; asking a few ahead keeps the memory busy.
+        if (i + 8 < n) __builtin_prefetch(update_list_[i + 8]);
         if (c->started_ & c->enabled_notified_ & !c->destroyed_)
             guarded(*c, "update", [c] { c->update(); });
     }
     for (std::size_t i = 0, n = late_update_list_.size(); i < n; ++i) {
         Component* c = late_update_list_[i];
+        if (i + 8 < n) __builtin_prefetch(late_update_list_[i + 8]);
         if (c->started_ & c->enabled_notified_ & !c->destroyed_)
             guarded(*c, "late_update", [c] { c->late_update(); });
     }
