@@ -431,29 +431,20 @@ void Runtime::switch_to(std::unique_ptr<Scene> scene) {
 }
 
 Object& Runtime::create_object(std::string name, Object* parent) {
-    auto o = std::make_shared<Object>(std::move(name));
-    Object& ref = *o;
-    if (parent) {
-        parent->add_child(o);
-    } else {
-        if (!scene_) scene_ = std::make_unique<Scene>("Untitled");
-        scene_->add_root(o);
-    }
-    set_runtime(ref, this);
-    ref.refresh_active(parent ? parent->active_in_hierarchy() : true);
-    structure_dirty_ = true;
-    if (ref.active_in_hierarchy()) on_activated(ref);
-    return ref;
+    return adopt_live(std::make_shared<Object>(std::move(name)), parent);
 }
 
 Object& Runtime::instantiate(const std::string& prefab, Object* parent) {
-    auto o = loader_->build_prefab(prefab);
+    return adopt_live(loader_->build_prefab(prefab), parent);
+}
+
+Object& Runtime::adopt_live(std::shared_ptr<Object> o, Object* parent) {
     Object& ref = *o;
     if (parent) {
-        parent->add_child(o);
+        parent->add_child(std::move(o));
     } else {
         if (!scene_) scene_ = std::make_unique<Scene>("Untitled");
-        scene_->add_root(o);
+        scene_->add_root(std::move(o));
     }
     set_runtime(ref, this);
     ref.refresh_active(parent ? parent->active_in_hierarchy() : true);

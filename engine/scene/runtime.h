@@ -235,6 +235,8 @@ private:
     };
 
     void bring_up(Object& o);
+    // Puts an object built off-line into the live scene (under `parent`), awake if shown.
+    Object& adopt_live(std::shared_ptr<Object> o, Object* parent);
     void awake_and_enable(Component& c);
     void run_starts();
     void rebuild_update_list();
