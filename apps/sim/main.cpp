@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "apps/sim/data_folder.h"
+#include "apps/sim/monkey.h"
 #include "apps/sim/script.h"
 #include "apps/sim/sim_options.h"
 #include "apps/sim/sim_runner.h"
@@ -19,6 +20,15 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(SimOptions::usage().c_str(), stdout);
         return 0;
+    }
+    if (options.monkey_seed) {
+        try {
+            DataFolder::prepare(options.app.data_dir, options.fresh);
+            return Monkey(options).run();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return SimRunner::kError;
+        }
     }
     try {
         // Read the whole script first: a mistake anywhere in it changes nothing on disk.

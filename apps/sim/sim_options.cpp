@@ -44,6 +44,19 @@ SimOptions SimOptions::parse(int argc, const char* const* argv) {
             if (ec != std::errc() || p != s.data() + s.size())
                 throw UsageError("--seed takes a whole number, got '" + std::string(s) + "'");
             o.app.seed = seed;
+        } else if (a == "--monkey") {
+            std::string_view s = value();
+            std::uint64_t seed = 0;
+            auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), seed);
+            if (ec != std::errc() || p != s.data() + s.size())
+                throw UsageError("--monkey takes a whole number as its seed, got '" +
+                                 std::string(s) + "'");
+            o.monkey_seed = seed;
+        } else if (a == "--minutes") {
+            auto v = token_number(Token{std::string(value())});
+            if (!v || *v <= 0 || *v > 24 * 60)
+                throw UsageError("--minutes takes minutes of game time, above 0 and at most 1440");
+            o.monkey_minutes = *v;
         } else if (a.starts_with("-") && a != "-") {
             throw UsageError("unknown option " + std::string(a));
         } else if (o.script.empty()) {
@@ -53,7 +66,13 @@ SimOptions SimOptions::parse(int argc, const char* const* argv) {
                              std::string(a) + "')");
         }
     }
-    if (!o.help && o.script.empty()) throw UsageError("no script given");
+    if (o.monkey_seed) {
+        if (!o.script.empty()) throw UsageError("--monkey plays without a script");
+        if (o.monkey_minutes <= 0) throw UsageError("--monkey needs --minutes");
+    } else if (o.monkey_minutes > 0) {
+        throw UsageError("--minutes goes with --monkey");
+    }
+    if (!o.help && !o.monkey_seed && o.script.empty()) throw UsageError("no script given");
     // A script never plays with the player's own progress unless told to.
     if (!have_data_dir) o.app.data_dir = user_data_folder("quorvane-sim");
     return o;
@@ -62,6 +81,8 @@ SimOptions SimOptions::parse(int argc, const char* const* argv) {
 std::string SimOptions::usage() {
     return "usage: quorvane-sim [--content DIR] [--data-dir DIR] [--settings FILE] [--dt S]\n"
            "                    [--trace FILE|-] [--seed N] [--fresh] SCRIPT\n"
+           "       quorvane-sim [--content DIR] [--data-dir DIR] [--settings FILE] [--dt S]\n"
+           "                    [--fresh] --monkey SEED --minutes N\n"
            "\n"
            "Plays the content folder's scenes headless from its build list, with a fixed step\n"
            "(default 1/60 s), running SCRIPT: one action per line, `#` starts a comment.\n"
@@ -73,6 +94,12 @@ std::string SimOptions::usage() {
            "of event expectations. At the end of the script the app is killed, as by `restart`.\n"
            "Exit status: 0 when every expectation held, 1 when one failed, 2 on a script or\n"
            "set-up error.\n"
+           "\n"
+           "--monkey plays the game at random for N minutes of game time (taps on shown\n"
+           "buttons, driving, focus and pause, service behaviour, quits and kills), checking\n"
+           "every frame that no hook failed, the coins stay at or above zero and the stored\n"
+           "preferences load, and at the end that every scene of the build list was reached.\n"
+           "Exit status: 0 when all held, 1 with the frame and reason otherwise.\n"
            "\n"
            "Actions:\n" +
            Script::usage();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,7 @@ public:
 
 // quorvane-sim [--content DIR] [--data-dir DIR] [--settings FILE] [--dt S] [--trace FILE]
 //              [--seed N] [--fresh] SCRIPT
+// quorvane-sim [options] --monkey SEED --minutes N
 struct SimOptions {
     app::AppOptions app;
     double dt = 1.0 / 60.0;
@@ -23,6 +25,9 @@ struct SimOptions {
     bool fresh = false;
     bool help = false;
     std::filesystem::path script;
+    // The soak player instead of a script: its seed, and the minutes of game time it plays.
+    std::optional<std::uint64_t> monkey_seed;
+    double monkey_minutes = 0;
 
     // Throws UsageError saying what is wrong.
     static SimOptions parse(int argc, const char* const* argv);
