@@ -241,7 +241,11 @@ Script Script::parse(std::string_view text, std::string file_label) {
         line.number = number;
         for (auto& t : tokens) {
             if (!line.source.empty()) line.source += ' ';
-            line.source += t.quoted ? nlohmann::json(t.text).dump() : t.text;
+            // The echo of a quoted text must not throw on bytes that are not UTF-8: the script
+            // is outside input, and the line is only shown back to its author.
+            line.source += t.quoted ? nlohmann::json(t.text).dump(
+                                          -1, ' ', false, nlohmann::json::error_handler_t::replace)
+                                    : t.text;
         }
         if (tokens[0].quoted) throw ScriptError(s.file_, number, "a line starts with an action");
         std::size_t first_arg = 1;

@@ -112,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     Mistakes, SimScriptErrorTest,
     ::testing::Values(
         ScriptErrorCase{"UnknownAction", "wait 1\njump 3\n", 2, "unknown action 'jump'"},
+        ScriptErrorCase{"TextNotUtf8", "jump \"\xff\"\n", 1, "unknown action 'jump'"},
         ScriptErrorCase{"UnknownExpectation", "expect colour Title red\n", 1,
                         "unknown action 'expect colour'"},
         ScriptErrorCase{"NumberWithAUnit", "# a comment\n\nwait 1.5s\n", 3,
