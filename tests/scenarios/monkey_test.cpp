@@ -45,7 +45,8 @@ TEST_F(MonkeyTest, BriefSoakHoldsEveryInvariantAndReachesEveryScene) {
     EXPECT_EQ(r.exit_code, 0) << r.all();
     EXPECT_NE(r.out.find("all invariants held"), std::string::npos) << r.all();
     std::ifstream in(kContent + "/build.json");
-    for (const auto& scene : nlohmann::json::parse(in)["scenes"])
+    const auto build = nlohmann::json::parse(in);  // held: the loop walks a part of it
+    for (const auto& scene : build["scenes"])
         EXPECT_NE(r.out.find(scene.get<std::string>()), std::string::npos) << scene << "\n"
                                                                            << r.all();
 }
