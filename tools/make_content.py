@@ -986,12 +986,12 @@ def spray_booth(samples):
     ])
 
 
-def stunt_props(spec, samples, total):
+def stunt_props(layout, samples, total):
     out = []
     half = ROAD_WIDTH / 2
-    for i, z in enumerate(spec.get("ramps", [])):
+    for i, z in enumerate(layout.get("ramps", [])):
         out.append(inst("Ramp", f"Ramp{i}", pos=(0, 0.8, z)))
-    for i, z in enumerate(spec.get("spinners", [])):
+    for i, z in enumerate(layout.get("spinners", [])):
         for side, tag in ((-1, "L"), (1, "R")):
             out.append(inst("Spinner", f"Spinner{tag}{i}", pos=(side * (half - 0.5), 0, z),
                             overrides={"Bar": {"components": [
@@ -1009,14 +1009,14 @@ def stunt_props(spec, samples, total):
     return out
 
 
-def level_object(mode, n, spec):
+def level_object(mode, n, layout):
     """One level object: its car at the spawn, road, barriers, town, coins, goal with the mode's
-    completion trigger, route and trail, and the extras of the level's spec."""
+    completion trigger, route and trail, and the extras of the level's layout."""
     m = MODES[mode]
     name = f"{m['prefix']}{n}"
-    width = spec.get("width", ROAD_WIDTH)
-    samples, pieces = trace_path(spec["route"])
-    total = sum(s[1] for s in spec["route"] if s[0] == "S")
+    width = layout.get("width", ROAD_WIDTH)
+    samples, pieces = trace_path(layout["route"])
+    total = sum(s[1] for s in layout["route"] if s[0] == "S")
     ex, ez, eh = samples[-1]
     kids = [obj("CarSpawn", pos=(0, 0.45, 0)),
             inst("PoliceCar", "PlayerCar", pos=(0, 0.45, 0))]
@@ -1024,7 +1024,7 @@ def level_object(mode, n, spec):
     kids.append(coins_along(samples))
     finisher = "../PlayerCar"
     goal_active = True
-    if spec.get("switch"):
+    if layout.get("switch"):
         switch_z = 80
         car2_z = switch_z + 30
         kids += [
@@ -1044,20 +1044,20 @@ def level_object(mode, n, spec):
                      comps=[comp(m["trigger"], YouWinPanel="YouWinPanel", MainPanel="MainPanel",
                                  carController=finisher)]))
     kids += route_objects(samples)
-    if spec.get("timer"):
+    if layout.get("timer"):
         kids.append(obj("LevelTimer", comps=[comp(
-            "CountDown", starttingTime=float(spec["timer"]), countDownText="TimerText",
+            "CountDown", starttingTime=float(layout["timer"]), countDownText="TimerText",
             gameoverPanel="gameoverPanel", timeAudio="timeAudio")]))
-    if spec.get("cutscene"):
+    if layout.get("cutscene"):
         kids += cutscene_objects(samples)
-    if spec.get("spray"):
+    if layout.get("spray"):
         kids.append(spray_booth(samples))
-    if spec.get("windmills"):
+    if layout.get("windmills"):
         for i, (x, z, h) in enumerate(samples[8::14]):
             px, pz = offset(x, z, h, -(width / 2 + 30))
             kids.append(windmill(f"Windmill{i}", (px, 0, pz)))
     if mode == 3:
-        kids += stunt_props(spec, samples, total)
+        kids += stunt_props(layout, samples, total)
     return obj(name, children=kids, active=False)
 
 
@@ -1065,9 +1065,9 @@ def level_cars(mode):
     """Paths of every drivable car of a mode's levels, in level order."""
     m = MODES[mode]
     cars = []
-    for n, spec in enumerate(LEVELS[mode], 1):
+    for n, layout in enumerate(LEVELS[mode], 1):
         cars.append(f"Levels/{m['prefix']}{n}/PlayerCar")
-        if spec.get("switch"):
+        if layout.get("switch"):
             cars.append(f"Levels/{m['prefix']}{n}/SecondCar")
     return cars
 
@@ -1270,7 +1270,7 @@ def scene_level(mode):
     # Position 0 is an empty placeholder (see content/README.md). Every level starts hidden; the
     # level manager shows the one "LevelIndex" names, so only its objects wake.
     levels = [obj(f"{m['prefix']}0", active=False)]
-    levels += [level_object(mode, n, spec) for n, spec in enumerate(LEVELS[mode], 1)]
+    levels += [level_object(mode, n, layout) for n, layout in enumerate(LEVELS[mode], 1)]
     lists = {"Levels": [], "CountryLevels": [], "StuntLevels": []}
     lists[m["list_field"]] = [f"Levels/{lv['name']}" for lv in levels]
 
@@ -1952,11 +1952,11 @@ def menu_to_level_lines(mode, n):
 
 def drive_lines(mode, n, drives):
     m = MODES[mode]
-    spec = LEVELS[mode][n - 1]
+    layout = LEVELS[mode][n - 1]
     key = f"{m['scene']}/{n}"
     lines = ["# the objective panel goes after 6 seconds; then drive to the goal", "wait 6.5",
              "expect active ControllerPanel", "expect inactive ObjectivePanel"]
-    if spec.get("switch"):
+    if layout.get("switch"):
         car_b = f"Levels/{m['prefix']}{n}/SecondCar"
         lines += [
             "# to the switch point at a crawl, so the first car stops short of the second",
@@ -1966,12 +1966,12 @@ def drive_lines(mode, n, drives):
             f"expect inactive Levels/{m['prefix']}{n}/SwitchPoint",
             "# control passes to the second car after 3 seconds",
             "wait 3.5",
-            f"drive 1 0 {seconds_to_cover(spec['route'][0][1] - 110 + 2) + 0.5:.1f}",
+            f"drive 1 0 {seconds_to_cover(layout['route'][0][1] - 110 + 2) + 0.5:.1f}",
         ]
     elif key in drives:
         lines += drives[key]
     else:
-        total = sum(s[1] for s in spec["route"] if s[0] == "S")
+        total = sum(s[1] for s in layout["route"] if s[0] == "S")
         lines.append(f"drive 1 0 {seconds_to_cover(total + 2) + 0.5:.1f}")
     lines += ["brake 1",
               "expect active YouWinPanel",
@@ -2146,8 +2146,8 @@ TUNE_SPEED = 13.0  # m/s through the turns
 LOOKAHEAD = 12.0
 
 
-def needs_tuning(spec):
-    return any(s[0] == "C" for s in spec["route"])
+def needs_tuning(layout):
+    return any(s[0] == "C" for s in layout["route"])
 
 
 def sim_positions(sim, content, lines, car):
@@ -2169,9 +2169,9 @@ def sim_positions(sim, content, lines, car):
 
 def tune_level(sim, content, mode, n):
     m = MODES[mode]
-    spec = LEVELS[mode][n - 1]
+    layout = LEVELS[mode][n - 1]
     car = f"Levels/{m['prefix']}{n}/PlayerCar"
-    samples, _ = trace_path(spec["route"], step=1.0)
+    samples, _ = trace_path(layout["route"], step=1.0)
     head = [f"pref int LevelIndex {n}", "wait 6.5"]
     drives = []
     prev, here = (0.0, 0.0), (0.0, 0.0)
@@ -2225,8 +2225,8 @@ def tune(sim):
             for f in ("scenes", "prefabs", "assets.json", "settings.json", "remote_config.json"):
                 (content / f).symlink_to(CONTENT / f)
             (content / "build.json").write_text(json.dumps({"scenes": [m["scene"]]}))
-            for n, spec in enumerate(LEVELS[mode], 1):
-                if needs_tuning(spec):
+            for n, layout in enumerate(LEVELS[mode], 1):
+                if needs_tuning(layout):
                     jobs.append((mode, n, content))
         with ThreadPoolExecutor(max_workers=8) as pool:
             done = pool.map(lambda j: (j, tune_level(sim, j[2], j[0], j[1])), jobs)

@@ -69,13 +69,13 @@ Object& SceneQuery::require_object(std::string_view name) const {
     return *f.object;
 }
 
-SceneQuery::Target SceneQuery::target(std::string_view spec) const {
-    auto at = spec.find('@');
-    std::string cls(spec.substr(0, at));
+SceneQuery::Target SceneQuery::target(std::string_view text) const {
+    auto at = text.find('@');
+    std::string cls(text.substr(0, at));
     std::string on =
-        at == std::string_view::npos ? std::string() : std::string(spec.substr(at + 1));
+        at == std::string_view::npos ? std::string() : std::string(text.substr(at + 1));
     if (cls.empty() || (at != std::string_view::npos && on.empty()))
-        throw QueryError("a target is Class or Class@object, not '" + std::string(spec) + "'");
+        throw QueryError("a target is Class or Class@object, not '" + std::string(text) + "'");
 
     auto names_it = [&](const Object& o) { return on.empty() || o.name == on || o.path() == on; };
     if (cls == "GameObject") {

@@ -40,7 +40,7 @@ public:
     };
     // `Class` or `Class@object`: the one component of that class in the loaded scenes, preferring
     // one on an active object; `GameObject@object` names the object itself.
-    Target target(std::string_view spec) const;
+    Target target(std::string_view text) const;
 
     // The one object with this tag, preferring an active one.
     Object& tagged(std::string_view tag) const;

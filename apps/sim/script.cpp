@@ -146,8 +146,8 @@ std::vector<Token> tokenize(std::string_view line, const std::string& file, int 
     return out;
 }
 
-std::string check_arg(const ArgSpec& spec, const Token& t) {
-    switch (spec.kind) {
+std::string check_arg(const ArgSpec& def, const Token& t) {
+    switch (def.kind) {
         case Arg::Any:
             return {};
         case Arg::Seconds:
@@ -165,9 +165,9 @@ std::string check_arg(const ArgSpec& spec, const Token& t) {
             return "expected a number, got '" + t.text + "'";
         case Arg::Choice:
             if (!t.quoted)
-                for (auto& w : spec.choices)
+                for (auto& w : def.choices)
                     if (t.text == w) return {};
-            return "expected " + join(spec.choices, " or ") + ", got '" + t.text + "'";
+            return "expected " + join(def.choices, " or ") + ", got '" + t.text + "'";
     }
     return {};
 }
@@ -256,28 +256,28 @@ Script Script::parse(std::string_view text, std::string file_label) {
             line.verb += " " + tokens[1].text;
             first_arg = 2;
         }
-        const VerbSpec* spec = nullptr;
+        const VerbSpec* def = nullptr;
         for (auto& v : verbs())
-            if (v.verb == line.verb) spec = &v;
-        if (!spec) throw ScriptError(s.file_, number, "unknown action '" + line.verb + "'");
+            if (v.verb == line.verb) def = &v;
+        if (!def) throw ScriptError(s.file_, number, "unknown action '" + line.verb + "'");
         line.args.assign(tokens.begin() + static_cast<std::ptrdiff_t>(first_arg), tokens.end());
-        if (spec->rest && line.args.size() > spec->args.size()) {
+        if (def->rest && line.args.size() > def->args.size()) {
             Token text{"", true};
-            for (std::size_t i = spec->args.size() - 1; i < line.args.size(); ++i) {
+            for (std::size_t i = def->args.size() - 1; i < line.args.size(); ++i) {
                 if (line.args[i].quoted)
                     throw ScriptError(s.file_, number, "quote the whole text or none of it");
                 text.text += (text.text.empty() ? "" : " ") + line.args[i].text;
             }
-            line.args.resize(spec->args.size() - 1);
+            line.args.resize(def->args.size() - 1);
             line.args.push_back(std::move(text));
         }
         std::size_t n = line.args.size();
-        if (n > spec->args.size() || n + spec->optional < spec->args.size())
-            throw ScriptError(s.file_, number, "usage: " + std::string(spec->usage));
+        if (n > def->args.size() || n + def->optional < def->args.size())
+            throw ScriptError(s.file_, number, "usage: " + std::string(def->usage));
         for (std::size_t i = 0; i < n; ++i)
-            if (auto err = check_arg(spec->args[i], line.args[i]); !err.empty())
+            if (auto err = check_arg(def->args[i], line.args[i]); !err.empty())
                 throw ScriptError(s.file_, number,
-                                  err + " (usage: " + std::string(spec->usage) + ")");
+                                  err + " (usage: " + std::string(def->usage) + ")");
         if (auto err = check_line(line); !err.empty()) throw ScriptError(s.file_, number, err);
         s.lines_.push_back(std::move(line));
     }

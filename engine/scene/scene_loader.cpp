@@ -53,11 +53,11 @@ std::string too_deep(const std::string& label) {
 
 // Whether an object or one of its children is a prefab instance. The document's depth is
 // checked before, so the recursion is bounded.
-bool uses_prefab(const json& spec) {
-    if (!spec.is_object()) return false;
-    if (spec.contains("prefab")) return true;
-    auto kids = spec.find("children");
-    if (kids == spec.end() || !kids->is_array()) return false;
+bool uses_prefab(const json& node) {
+    if (!node.is_object()) return false;
+    if (node.contains("prefab")) return true;
+    auto kids = node.find("children");
+    if (kids == node.end() || !kids->is_array()) return false;
     for (const auto& ch : *kids)
         if (uses_prefab(ch)) return true;
     return false;
@@ -71,10 +71,10 @@ struct Pending {
 };
 
 // The keys an instance can set without changing its prefab's content.
-bool places_only(const json& spec) {
+bool places_only(const json& node) {
     static const char* keys[] = {"prefab",   "name",     "tag",  "active",
                                  "position", "rotation", "scale"};
-    for (auto& [k, v] : spec.items()) {
+    for (auto& [k, v] : node.items()) {
         bool known = false;
         for (auto* key : keys) known = known || k == key;
         if (!known) return false;
@@ -124,8 +124,8 @@ void merge_object(json& base, json&& over) {
     }
 }
 
-json* find_child_spec(json& spec, const std::string& path) {
-    json* at = &spec;
+json* find_child_spec(json& node, const std::string& path) {
+    json* at = &node;
     std::stringstream ss(path);
     std::string part;
     while (std::getline(ss, part, '/')) {
@@ -149,18 +149,18 @@ struct Builder {
         throw SceneError(label + ": " + where + ": " + msg);
     }
 
-    // own: a prefab instance whose name, tag, active and transform replace those of spec.
-    std::shared_ptr<Object> build(const json& spec, Object* parent, int depth,
+    // own: a prefab instance whose name, tag, active and transform replace those of node.
+    std::shared_ptr<Object> build(const json& node, Object* parent, int depth,
                                   const json* own = nullptr) {
         if (plan && !own && !plan->instances.empty()) {
-            auto it = plan->instances.find(&spec);
+            auto it = plan->instances.find(&node);
             if (it != plan->instances.end()) {
                 const auto& in = it->second;
-                return in.prefab ? build(*in.prefab, parent, depth, &spec)
+                return in.prefab ? build(*in.prefab, parent, depth, &node)
                                  : build(in.expanded, parent, depth);
             }
         }
-        if (!spec.is_object())
+        if (!node.is_object())
             fail(parent ? "object '" + parent->path() + "'" : "objects",
                  "an object must be a JSON object");
         auto key = [&](const char* k) -> const json* {
@@ -168,8 +168,8 @@ struct Builder {
                 auto it = own->find(k);
                 if (it != own->end()) return &*it;
             }
-            auto it = spec.find(k);
-            return it == spec.end() ? nullptr : &*it;
+            auto it = node.find(k);
+            return it == node.end() ? nullptr : &*it;
         };
         const json* name_key = key("name");
         if (name_key && !name_key->is_string())
@@ -179,7 +179,7 @@ struct Builder {
         // Only an error needs the path.
         auto where = [&] { return "object '" + obj->path() + "'"; };
         if (depth > SceneLoader::kMaxDepth) fail(where(), "objects nested too deeply");
-        for (auto& [k, v] : spec.items())
+        for (auto& [k, v] : node.items())
             if (!is_object_key(k)) fail(where(), "unknown key '" + k + "'");
         try {
             if (const json* tag = key("tag")) obj->tag = tag->get<std::string>();
@@ -205,9 +205,9 @@ struct Builder {
         } catch (const json::exception& e) {
             fail(where(), e.what());
         }
-        if (spec.contains("components")) {
-            if (!spec["components"].is_array()) fail(where(), "'components' is a list");
-            for (auto& c : spec["components"]) {
+        if (node.contains("components")) {
+            if (!node["components"].is_array()) fail(where(), "'components' is a list");
+            for (auto& c : node["components"]) {
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                     fail(where(), "every component needs a \"type\"");
                 std::string type = c["type"].get<std::string>();
@@ -218,9 +218,9 @@ struct Builder {
                 pending.push_back({comp, obj.get(), info, &c});
             }
         }
-        if (spec.contains("children")) {
-            if (!spec["children"].is_array()) fail(where(), "'children' is a list");
-            for (auto& ch : spec["children"]) build(ch, obj.get(), depth + 1);
+        if (node.contains("children")) {
+            if (!node["children"].is_array()) fail(where(), "'children' is a list");
+            for (auto& ch : node["children"]) build(ch, obj.get(), depth + 1);
         }
         return obj;
     }
@@ -301,24 +301,24 @@ const json& SceneLoader::prefab_json(const std::string& name, const std::string&
 // Replaces prefab instances by the prefab's content with the instance's overrides, recursively.
 // Each part of the document is copied once: an object's own keys, then its children one by one
 // (copying an object whole and then its children again made deep trees quadratic).
-json SceneLoader::expand(const json& spec, const std::string& label, int depth, int* reach) const {
+json SceneLoader::expand(const json& node, const std::string& label, int depth, int* reach) const {
     if (depth > kMaxDepth) throw SceneError(label + ": objects or prefabs nested too deeply");
     if (reach) *reach = std::max(*reach, depth);
-    if (!spec.is_object()) throw SceneError(label + ": an object must be a JSON object");
+    if (!node.is_object()) throw SceneError(label + ": an object must be a JSON object");
     auto expand_children = [&](const json& kids) {
         json out = json::array();
         for (auto& ch : kids) out.push_back(expand(ch, label, depth + 1, reach));
         return out;
     };
-    if (spec.contains("prefab")) {
-        if (!spec["prefab"].is_string()) throw SceneError(label + ": \"prefab\" is a name");
-        std::string name = spec["prefab"].get<std::string>();
+    if (node.contains("prefab")) {
+        if (!node["prefab"].is_string()) throw SceneError(label + ": \"prefab\" is a name");
+        std::string name = node["prefab"].get<std::string>();
         json out =
             expand(prefab_json(name, label), label + " (prefab " + name + ")", depth + 1, reach);
-        if (spec.contains("overrides")) {
-            if (!spec["overrides"].is_object())
+        if (node.contains("overrides")) {
+            if (!node["overrides"].is_object())
                 throw SceneError(label + ": \"overrides\" maps child paths to object keys");
-            for (auto& [path, over] : spec["overrides"].items()) {
+            for (auto& [path, over] : node["overrides"].items()) {
                 json* child = find_child_spec(out, path);
                 if (!child)
                     throw SceneError(label + ": prefab " + name + " has no child '" + path + "'");
@@ -326,7 +326,7 @@ json SceneLoader::expand(const json& spec, const std::string& label, int depth, 
             }
         }
         json rest = json::object();
-        for (auto& [k, v] : spec.items()) {
+        for (auto& [k, v] : node.items()) {
             if (k == "prefab" || k == "overrides") continue;
             rest[k] = k == "children" ? expand_children(v) : v;
         }
@@ -334,9 +334,9 @@ json SceneLoader::expand(const json& spec, const std::string& label, int depth, 
         return out;
     }
     // A part with no prefab anywhere in it is copied whole, which is far cheaper than key by key.
-    if (!uses_prefab(spec)) return spec;
+    if (!uses_prefab(node)) return node;
     json out = json::object();
-    for (auto& [k, v] : spec.items())
+    for (auto& [k, v] : node.items())
         out[k] = k == "children" && v.is_array() ? expand_children(v) : v;
     return out;
 }
@@ -351,7 +351,7 @@ SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
     const json& raw = prefab_json(name, label);  // its errors are the ones expand would give
     Expanded e;
     try {
-        e.spec = std::make_shared<const json>(expand(raw, "prefab " + name, 0, &e.reach));
+        e.node = std::make_shared<const json>(expand(raw, "prefab " + name, 0, &e.reach));
     } catch (const std::exception&) {
         return {};
     }
@@ -360,26 +360,26 @@ SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
     return expanded_.emplace(name, std::move(e)).first->second;
 }
 
-// Walks spec as expand does and in the same order, so that the first error is the one expand
+// Walks node as expand does and in the same order, so that the first error is the one expand
 // would raise, without copying the parts that are not merged.
-void SceneLoader::plan(const json& spec, const std::string& label, int depth, Plan& out) const {
+void SceneLoader::plan(const json& node, const std::string& label, int depth, Plan& out) const {
     if (depth > kMaxDepth) throw SceneError(label + ": objects or prefabs nested too deeply");
-    if (!spec.is_object()) throw SceneError(label + ": an object must be a JSON object");
-    if (spec.contains("prefab")) {
-        const json& name = spec["prefab"];
-        if (name.is_string() && places_only(spec)) {
+    if (!node.is_object()) throw SceneError(label + ": an object must be a JSON object");
+    if (node.contains("prefab")) {
+        const json& name = node["prefab"];
+        if (name.is_string() && places_only(node)) {
             Expanded e = expanded_prefab(name.get_ref<const std::string&>(), label);
             // expand would take the prefab at depth + 1, and fail past the deepest limit.
-            if (e.spec && depth + 1 + e.reach <= kMaxDepth) {
-                out.instances[&spec].prefab = std::move(e.spec);
+            if (e.node && depth + 1 + e.reach <= kMaxDepth) {
+                out.instances[&node].prefab = std::move(e.node);
                 return;
             }
         }
-        out.instances[&spec].expanded = expand(spec, label, depth);
+        out.instances[&node].expanded = expand(node, label, depth);
         return;
     }
-    if (!uses_prefab(spec)) return;
-    for (auto& [k, v] : spec.items())
+    if (!uses_prefab(node)) return;
+    for (auto& [k, v] : node.items())
         if (k == "children" && v.is_array())
             for (auto& ch : v) plan(ch, label, depth + 1, out);
 }
@@ -417,17 +417,17 @@ std::unique_ptr<Scene> SceneLoader::build_scene(const json& doc, const std::stri
     Builder b{label, assets_, &instances, {}};
     const auto& objects = doc["objects"];
     std::size_t n = 0;
-    for (auto& spec : objects) {
-        if (uses_prefab(spec)) {
+    for (auto& node : objects) {
+        if (uses_prefab(node)) {
             try {
-                plan(spec, label, 0, instances);
+                plan(node, label, 0, instances);
             } catch (const json::exception& e) {
                 // Merging a prefab with an instance of the wrong shape (a "name" or "type" that
                 // is not a text, a child that is not an object).
                 throw SceneError(label + ": " + e.what());
             }
         }
-        scene->add_root(b.build(spec, nullptr, 0));
+        scene->add_root(b.build(node, nullptr, 0));
         if (progress) progress(0.3f + 0.4f * static_cast<float>(++n) / objects.size());
     }
     b.fill(scene->roots());
@@ -438,17 +438,17 @@ std::unique_ptr<Scene> SceneLoader::build_scene(const json& doc, const std::stri
 std::shared_ptr<Object> SceneLoader::build_prefab(const std::string& prefab) const {
     std::string label = "prefab " + prefab;
     Expanded cached = expanded_prefab(prefab, label);
-    json spec;
-    if (!cached.spec || 1 + cached.reach > kMaxDepth) {
+    json node;
+    if (!cached.node || 1 + cached.reach > kMaxDepth) {
         // Expanding it again gives the error.
         try {
-            spec = expand(json{{"prefab", prefab}}, label, 0);
+            node = expand(json{{"prefab", prefab}}, label, 0);
         } catch (const json::exception& e) {
             throw SceneError(label + ": " + e.what());
         }
     }
     Builder b{label, assets_, nullptr, {}};
-    auto root = b.build(spec.is_null() ? *cached.spec : spec, nullptr, 0);
+    auto root = b.build(node.is_null() ? *cached.node : node, nullptr, 0);
     std::vector<std::shared_ptr<Object>> roots{root};
     b.fill(roots);
     return root;

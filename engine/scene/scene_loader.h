@@ -61,15 +61,15 @@ private:
     // A prefab with its own prefab instances replaced, as expand gives it, and how deep its
     // expansion went from depth 0.
     struct Expanded {
-        std::shared_ptr<const nlohmann::json> spec;
+        std::shared_ptr<const nlohmann::json> node;
         int reach = 0;
     };
 
     // reach, when given, is raised to the deepest depth the expansion went.
-    nlohmann::json expand(const nlohmann::json& spec, const std::string& label, int depth,
+    nlohmann::json expand(const nlohmann::json& node, const std::string& label, int depth,
                           int* reach = nullptr) const;
-    // Decides how each prefab instance in spec is built, raising expand's errors in its order.
-    void plan(const nlohmann::json& spec, const std::string& label, int depth, Plan& out) const;
+    // Decides how each prefab instance in node is built, raising expand's errors in its order.
+    void plan(const nlohmann::json& node, const std::string& label, int depth, Plan& out) const;
     const nlohmann::json& prefab_json(const std::string& name, const std::string& label) const;
     // Null when the prefab does not expand; building an instance the full way then reports why.
     Expanded expanded_prefab(const std::string& name, const std::string& label) const;
