@@ -136,4 +136,10 @@ private:
     bool persistent_ = false;
 };
 
+// Shows or hides the object a scene reference names; does nothing when it is gone, like every
+// call through an empty handle.
+inline void show(const Ref<Object>& o, bool active) {
+    if (Object* obj = o.get()) obj->set_active(active);
+}
+
 }  // namespace qv

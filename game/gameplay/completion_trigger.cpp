@@ -9,13 +9,7 @@
 
 namespace qv::game {
 
-namespace {
-
-void show(const Ref<Object>& o, bool active) {
-    if (Object* obj = o.get()) obj->set_active(active);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void CompletionTrigger::on_trigger_enter(Collider&) {
     GameWon();

@@ -28,10 +28,6 @@ constexpr std::string_view kCountdownPrefix = "Level starting in ";
 constexpr std::string_view kCountdownSuffix = " seconds";
 constexpr const char* kCountdownDone = "0";
 
-void show(const Ref<Object>& o, bool active) {
-    if (Object* obj = o.get()) obj->set_active(active);
-}
-
 void show_all(const std::vector<Ref<Object>>& list, bool active) {
     for (const auto& o : list) show(o, active);
 }

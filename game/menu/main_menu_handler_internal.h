@@ -13,10 +13,6 @@
 // this header.
 namespace qv::game::menu_detail {
 
-inline void show(const Ref<Object>& o, bool active) {
-    if (Object* obj = o.get()) obj->set_active(active);
-}
-
 inline void show_all(const std::vector<Ref<Object>>& list, bool active) {
     for (const auto& o : list) show(o, active);
 }

@@ -5,9 +5,6 @@
 namespace qv::game {
 
 namespace {
-void show(const Ref<Object>& o, bool on) {
-    if (Object* obj = o.get()) obj->set_active(on);
-}
 void volume(const Ref<AudioSource>& s, float v) {
     if (AudioSource* src = s.get()) src->set_volume(v);
 }

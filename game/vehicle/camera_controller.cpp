@@ -2,12 +2,6 @@
 
 namespace qv::game {
 
-namespace {
-void show(const Ref<Object>& o, bool on) {
-    if (Object* obj = o.get()) obj->set_active(on);
-}
-}  // namespace
-
 void CameraController::OnCarClicked() {
     show(mainMenuPanel, false);
     show(newCamera, true);

@@ -6,12 +6,6 @@
 
 namespace qv::game {
 
-namespace {
-void show(const Ref<Object>& o, bool on) {
-    if (Object* obj = o.get()) obj->set_active(on);
-}
-}  // namespace
-
 void Object_Activate_Deactivate::on_trigger_enter(Collider& other) {
     ParticleActivate();
     CameraActivate();

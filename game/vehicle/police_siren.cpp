@@ -2,12 +2,6 @@
 
 namespace qv::game {
 
-namespace {
-void show(const Ref<Object>& o, bool on) {
-    if (Object* obj = o.get()) obj->set_active(on);
-}
-}  // namespace
-
 void PoliceSiren::start() {
     start_routine(Flash());
 }
