@@ -14,6 +14,9 @@ void AudioSource::on_disable() {
 }
 
 void AudioSource::play() {
+    // A source whose object is hidden is silent, as it is once hidden (on_disable stops it):
+    // a button that reaches every car of a mode must not start the hidden ones.
+    if (!active_and_enabled()) return;
     playing_ = true;
     ++play_count_;
     started_at_ = runtime().clock().unscaled_time();
@@ -23,6 +26,7 @@ void AudioSource::play() {
 }
 
 void AudioSource::play_one_shot(const AudioClipRef& c, float volume_scale) {
+    if (!active_and_enabled()) return;
     ++one_shot_count_;
     if (!c) return;
     runtime().trace("sound", {{"source", object().name}, {"clip", c->name}, {"one_shot", true}});

@@ -5,11 +5,10 @@
 #include "game/ads/remote_config_manager.h"
 #include "game/gameplay/count_down.h"
 #include "game/gameplay/game_manager.h"
+#include "game/progress/counters.h"
 #include "game/services/firebase_initializer.h"
 
 namespace qv::game {
-
-namespace {}  // namespace
 
 void CompletionTrigger::on_trigger_enter(Collider&) {
     GameWon();
@@ -20,14 +19,14 @@ void CompletionTrigger::GameWon() {
     gamewon = true;
     // The level timer keeps no watch on the goal; without this a time-out in the last seconds
     // would freeze the completion sequence under the game-over panel.
-    for (CountDown* timer : runtime().find_components<CountDown>()) timer->stop_for_win();
+    for (CountDown* timer : runtime().find_components<CountDown>()) timer->stop_clock();
 
     const Mode m = mode();
     show(YouWinPanel, true);
     auto& prefs = runtime().prefs();
     const int unlocked = get(prefs, m.levels_unlocked);
     remember_unlocked(unlocked);
-    set(prefs, m.levels_unlocked, unlocked + 1);
+    set(prefs, m.levels_unlocked, saturating_add(unlocked, 1));
     show(carController, false);
     invoke(m.panel_delay, [this] { ShowMainPanel(); });
     const int level = get(prefs, keys::LevelIndexReported);

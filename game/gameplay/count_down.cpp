@@ -36,7 +36,7 @@ void CountDown::start() {
 }
 
 void CountDown::update() {
-    if (won_) return;
+    if (stopped_) return;
     currentTime -= runtime().clock().delta_time();
     const std::string text = clock_text(currentTime);
     const bool red = currentTime <= kRedBelow;

@@ -27,17 +27,18 @@ public:
     void start() override;
     void update() override;
 
-    // A won level cannot fail: the completion triggers stop the clock at the win, so the
-    // win and completion panels are never overtaken by a time-out.
-    void stop_for_win() { won_ = true; }
-    bool stopped_for_win() const { return won_; }
+    // A won or left level cannot fail: the completion triggers stop the clock at the win, and
+    // leaving the level (home, restart, next) stops it too, so neither the completion panels
+    // nor the loading screen are overtaken by a time-out.
+    void stop_clock() { stopped_ = true; }
+    bool clock_stopped() const { return stopped_; }
 
     static void bind(qv::Binder<CountDown>& b);
 
 private:
     void TimeOut();
 
-    bool won_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace qv::game

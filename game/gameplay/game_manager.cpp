@@ -12,7 +12,10 @@
 #include "engine/ui/ui.h"
 #include "game/ads/adsmanager.h"
 #include "game/ads/remote_config_manager.h"
+#include "game/gameplay/completion_trigger.h"
+#include "game/gameplay/count_down.h"
 #include "game/menu/main_menu_handler.h"
+#include "game/progress/counters.h"
 #include "game/progress/keys.h"
 #include "game/services/firebase_initializer.h"
 #include "game/vehicle/car_material_manager.h"
@@ -186,7 +189,18 @@ void GameManager::CancelMainMenu() {
     show(PauseMenu, true);
 }
 
+void GameManager::LeaveLevel() {
+    leaving_ = true;
+    for (CountDown* timer : runtime().find_components<CountDown>()) timer->stop_clock();
+    for (CompletionTrigger* goal : runtime().find_components<CompletionTrigger>())
+        goal->cancel_invokes();
+    stop_routine(countdown_);
+    countdown_ = 0;
+    countdown_running_ = false;
+}
+
 void GameManager::GoToMainMenu() {
+    LeaveLevel();
     // Scale 1 before the wait, so the wait runs even from the pause panel.
     runtime().set_time_scale(1);
     show(MainMenuConfirm, false);
@@ -207,19 +221,21 @@ Routine GameManager::ReturnToMenuRoutine(double delay) {
 }
 
 void GameManager::Restart() {
+    LeaveLevel();
     ads([](RemoteConfigManager& p) { p.Show_Admob_Interstitial_Restart(); });
     runtime().load_scene(runtime().active_scene_index());
     runtime().set_time_scale(1);
 }
 
 void GameManager::RestartCurrentScene() {
+    LeaveLevel();
     runtime().load_scene(runtime().active_scene_index());
 }
 
 void GameManager::Nextlevel() {
-    if (countdown_running_ || next_level_requested_) return;
+    if (countdown_running_ || next_level_requested_ || leaving_) return;
     countdown_running_ = true;
-    start_routine(NextLevelCountdown(kNextLevelSeconds));
+    countdown_ = start_routine(NextLevelCountdown(kNextLevelSeconds));
 }
 
 Routine GameManager::NextLevelCountdown(double duration) {
@@ -237,6 +253,7 @@ Routine GameManager::NextLevelCountdown(double duration) {
     }
     countDownText.with([](Text& text) { text.text = kCountdownDone; });
     countdown_running_ = false;
+    countdown_ = 0;
     NextLevel();
 }
 
@@ -244,7 +261,7 @@ void GameManager::NextLevel() {
     if (next_level_requested_) return;
     next_level_requested_ = true;
     auto& prefs = runtime().prefs();
-    const int next = get(prefs, keys::LevelIndexReported) + 1;
+    const int next = saturating_add(get(prefs, keys::LevelIndexReported), 1);
     // After the last level of the mode there is nothing to reload into: an empty level would
     // leave the player stranded, so the mode ends in the menu instead. A scene without level
     // lists has no last level and always reloads.
@@ -254,6 +271,7 @@ void GameManager::NextLevel() {
         GoToMainMenu();
         return;
     }
+    LeaveLevel();
     set(prefs, keys::LevelIndex, next);
     runtime().load_scene(runtime().active_scene_index());
     ads([](RemoteConfigManager& p) { p.Show_Admob_Interstitial_Next(); });

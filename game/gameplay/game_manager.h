@@ -96,6 +96,12 @@ private:
     // The largest level list of the scene; 0 when the scene keeps no level lists.
     std::size_t LevelCount() const;
 
+    // Leaving the level (home, restart, next level) ends what the level still had pending: its
+    // timer, which would otherwise time out behind the loading screen, and the steps of a win
+    // (the completion panel's delay and the next-level countdown), which would load the next
+    // level over the menu.
+    void LeaveLevel();
+
     qv::Routine ObjectiveRoutine();
     qv::Routine ReturnToMenuRoutine(double delay);
     qv::Routine NextLevelCountdown(double duration);
@@ -104,6 +110,8 @@ private:
     // otherwise raise "LevelIndex" twice and skip a level.
     bool countdown_running_ = false;
     bool next_level_requested_ = false;
+    bool leaving_ = false;
+    qv::Scheduler::Id countdown_ = 0;
 };
 
 }  // namespace qv::game

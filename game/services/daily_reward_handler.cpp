@@ -45,10 +45,12 @@ void DailyRewardHandler::ShowCalender() {
 
 void DailyRewardHandler::CalendarButtonClicked(int dayNumber, int, std::string_view) {
     Preferences& prefs = runtime().prefs();
+    bool paid = false;
     if (dayNumber >= 1 && dayNumber <= static_cast<int>(dailyRewards.size())) {
         // Saturating: a balance near the top stops at the largest value instead of wrapping.
         int balance = Coins::Add(prefs, dailyRewards[static_cast<std::size_t>(dayNumber - 1)]);
         if (Text* t = rewardText.get()) t->text = Coins::Label(balance);
+        paid = true;
     }
     if (dayNumber == 7) {
         hide(Numberplate1);
@@ -59,7 +61,12 @@ void DailyRewardHandler::CalendarButtonClicked(int dayNumber, int, std::string_v
     } else if (dayNumber == 5) {
         hide(brazilSkin);
         set(prefs, keys::RewardsSkins, kBrazilSkin);
+    } else if (!paid) {
+        return;
     }
+    // A reward the player has seen is earned: flushed as every other coin award is, so a kill
+    // before the app goes to the background does not take it back.
+    prefs.flush();
 }
 
 void DailyRewardHandler::bind(Binder<DailyRewardHandler>& b) {

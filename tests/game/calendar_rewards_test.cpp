@@ -134,5 +134,19 @@ TEST_F(CalendarTest, AHandlerGoneWithItsSceneHearsNoMoreClaims) {
     EXPECT_EQ(coins(), 0);
 }
 
+// A claimed day is earned at once: a kill straight after the claim (no background, no orderly
+// end) keeps the coins and the item reward.
+TEST_F(CalendarTest, AClaimSurvivesAKill) {
+    set(rt().prefs(), keys::Coins, 50);
+    start();
+    fakes.calendar.click(3);
+    fakes.calendar.click(6);
+    rt().abandon();
+    Log log;
+    Preferences reread(rt().options().data_dir / "prefs.json", log);
+    EXPECT_EQ(get(reread, keys::Coins), 350);
+    EXPECT_EQ(get(reread, keys::RewardsSkins), 2);
+}
+
 }  // namespace
 }  // namespace qv::game

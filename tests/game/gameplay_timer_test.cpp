@@ -162,13 +162,16 @@ TEST_F(DelayedButtonTest, UsableThreeSecondsAfterItsPanelFirstShows) {
     EXPECT_TRUE(button().interactable);
 }
 
-TEST_F(DelayedButtonTest, StaysDisabledWhileTimeIsStopped) {
+// A panel that comes up while time is stopped (the game-over panel of a time-out) would never
+// get its button back in scaled time: its delay counts in real time.
+TEST_F(DelayedButtonTest, CountsRealTimeOnAPanelShownWhileTimeIsStopped) {
     rt().set_time_scale(0);
     obj("Panel").set_active(true);
-    rt().run_for(10);
+    rt().run_frames(1);
     EXPECT_FALSE(button().interactable);
-    rt().set_time_scale(1);
-    rt().run_for(3.05);
+    rt().run_for(2.9);
+    EXPECT_FALSE(button().interactable);
+    rt().run_for(0.15);
     EXPECT_TRUE(button().interactable);
 }
 

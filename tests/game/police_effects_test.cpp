@@ -158,5 +158,29 @@ TEST_F(PoliceTest, ToggleSirenTwiceStartsThenStops) {
     EXPECT_EQ(horn.play_count(), 1);
 }
 
+// One siren button reaches the siren of every car of the mode, the hidden cars of other levels
+// too: only the car that is shown sounds, and a car shown later stays silent until toggled.
+TEST_F(PoliceTest, OnlyTheShownCarsSirenSounds) {
+    auto car = [](const std::string& name, bool shown) {
+        return object(name, shown,
+                      {{{"type", "AudioSource"}, {"loop", true}},
+                       {{"type", "PoliceSirenSound"}, {"sirenSound", name}}});
+    };
+    enter({car("Driven", true), car("OtherLevel", false),
+           {{"name", "HiddenLevel"},
+            {"active", false},
+            {"children", {car("Nested", true)}}}});
+    for (const char* name : {"Driven", "OtherLevel", "Nested"})
+        comp<PoliceSirenSound>(name).ToggleSiren();
+    int sounding = 0;
+    for (const char* name : {"Driven", "OtherLevel", "Nested"})
+        sounding += comp<AudioSource>(name).is_playing() ? 1 : 0;
+    EXPECT_EQ(sounding, 1);
+    EXPECT_TRUE(comp<AudioSource>("Driven").is_playing());
+    obj("OtherLevel").set_active(true);
+    frames(1);
+    EXPECT_FALSE(comp<AudioSource>("OtherLevel").is_playing());
+}
+
 }  // namespace
 }  // namespace qv::game
