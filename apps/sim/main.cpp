@@ -3,7 +3,7 @@
 
 #include "apps/sim/data_folder.h"
 #include "apps/sim/monkey.h"
-#include "apps/sim/script.h"
+#include "apps/common/script.h"
 #include "apps/sim/sim_options.h"
 #include "apps/sim/sim_runner.h"
 #include "apps/sim/trace_writer.h"
@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     try {
         // Read the whole script first: a mistake anywhere in it changes nothing on disk.
         Script script = Script::load(options.script);
+        script.check_for(qv::app::ScriptApp::Simulator, options.dt);
         DataFolder::prepare(options.app.data_dir, options.fresh);
         auto trace = options.trace_file
                          ? TraceWriter::open(*options.trace_file, TraceWriter::Format::JsonLines)

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "apps/sim/script.h"
+#include "apps/common/script.h"
 #include "engine/prefs/user_data_folder.h"
 
 namespace qv::sim {
@@ -33,9 +33,9 @@ SimOptions SimOptions::parse(int argc, const char* const* argv) {
         } else if (a == "--fresh") {
             o.fresh = true;
         } else if (a == "--dt") {
-            auto v = token_number(Token{std::string(value())});
-            if (!v || *v <= 0 || *v > 1)
-                throw UsageError("--dt takes a step in seconds, above 0 and at most 1");
+            auto v = app::token_number(app::Token{std::string(value())});
+            if (!v || *v < app::Script::kMinStep || *v > 1)
+                throw UsageError("--dt takes a step in seconds, from 0.001 to 1");
             o.dt = *v;
         } else if (a == "--seed") {
             std::string_view s = value();
@@ -53,7 +53,7 @@ SimOptions SimOptions::parse(int argc, const char* const* argv) {
                                  std::string(s) + "'");
             o.monkey_seed = seed;
         } else if (a == "--minutes") {
-            auto v = token_number(Token{std::string(value())});
+            auto v = app::token_number(app::Token{std::string(value())});
             if (!v || *v <= 0 || *v > 24 * 60)
                 throw UsageError("--minutes takes minutes of game time, above 0 and at most 1440");
             o.monkey_minutes = *v;
@@ -102,7 +102,7 @@ std::string SimOptions::usage() {
            "Exit status: 0 when all held, 1 with the frame and reason otherwise.\n"
            "\n"
            "Actions:\n" +
-           Script::usage();
+           app::Script::usage(app::ScriptApp::Simulator);
 }
 
 }  // namespace qv::sim

@@ -9,11 +9,13 @@ namespace qv::sim {
 namespace {
 
 // Bare when it reads unambiguously, else as a JSON string.
+// Texts come from scripts and content, so bytes that are not UTF-8 are replaced, not thrown on.
 std::string field_text(const nlohmann::json& v) {
-    if (!v.is_string()) return v.dump();
+    auto dump = [&] { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+    if (!v.is_string()) return dump();
     const std::string& s = v.get_ref<const std::string&>();
     bool plain = !s.empty() && s.find_first_of(" \t\n\"\\=") == std::string::npos;
-    return plain ? s : v.dump();
+    return plain ? s : dump();
 }
 
 }  // namespace

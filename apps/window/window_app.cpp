@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "apps/common/game_app.h"
+#include "apps/common/script_runner.h"
 #include "apps/window/audio_mixer.h"
 #include "apps/window/camera_rig.h"
 #include "apps/window/frame_stats.h"
@@ -15,12 +16,10 @@
 #include "apps/window/quad_batch.h"
 #include "apps/window/scene_renderer.h"
 #include "apps/window/screenshot.h"
-#include "apps/window/script_call.h"
 #include "apps/window/service_overlays.h"
 #include "apps/window/text_cache.h"
 #include "apps/window/ui_renderer.h"
 #include "apps/window/wheel_poses.h"
-#include "apps/window/window_script.h"
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
 #include "engine/ui/ui.h"
@@ -48,7 +47,7 @@ float setting(const nlohmann::json& s, std::initializer_list<const char*> path, 
 
 // Everything that lives while the window is open, in the order it must be torn down: the
 // drawing before the GL context, the game before the mixer it plays through.
-struct WindowApp::Session final : ScriptHost {
+struct WindowApp::Session final : app::ScriptHost {
     WindowOptions& options;
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
@@ -59,7 +58,8 @@ struct WindowApp::Session final : ScriptHost {
     std::unique_ptr<SceneRenderer> scene;
     std::unique_ptr<UiRenderer> ui;
     std::unique_ptr<ServiceOverlays> overlays;
-    std::optional<WindowScript> script;
+    std::optional<app::Script> script;
+    std::unique_ptr<app::ScriptRunner> runner;
     CameraRig camera;
     WheelPoses wheels;
     PointerInput pointer;
@@ -110,44 +110,16 @@ struct WindowApp::Session final : ScriptHost {
     }
 
     // --- ScriptHost --------------------------------------------------------------------------
-    bool tap(const std::string& name, std::string& err) override {
-        bool ambiguous = false;
-        Object* o = rt().find_object(name, &ambiguous);
-        if (!o) {
-            err = ambiguous ? "tap: several objects are named '" + name + "'"
-                            : "tap: no object '" + name + "'";
-            return false;
-        }
-        auto* b = o->get_component<Button>();
-        if (!b) {
-            err = "tap: '" + name + "' has no Button";
-            return false;
-        }
-        if (!b->click()) {
-            err = "tap: '" + name + "' is hidden or not interactable";
-            return false;
-        }
-        return true;
-    }
-    void set_axis(const std::string& axis, float value) override {
-        rt().input().set_axis(axis, value);
-    }
-    bool set_service(const std::string& name, const std::string& value, std::string& err) override {
-        return game->services().set(name, value, err);
+    app::GameApp& game_app() override { return *game; }
+    void report(std::string_view kind, const app::ScriptLine& l,
+                const std::string& message) override {
+        std::cerr << "quorvane: " << script->file() << ":" << l.number << ": "
+                  << (kind == "expect" ? "expectation failed" : "error") << ": " << l.source
+                  << ": " << message << "\n";
     }
     void back() override { press_back(); }
     void press(float x, float y) override { on_press(kScriptFinger, {x, pixel_size().y - y}); }
     void release(float x, float y) override { on_release(kScriptFinger, {x, pixel_size().y - y}); }
-    bool close_ad(std::string& err) override {
-        if (game->services().close_full_screen_ad()) return true;
-        err = "close-ad: no full-screen ad is up";
-        return false;
-    }
-    bool call(const std::string& target, const std::string& op,
-              const std::optional<std::string>& arg, std::string& err) override {
-        return ScriptCall::run(rt(), target, op, arg, err);
-    }
-    void note(const std::string& line) override { std::cerr << "quorvane: " << line << "\n"; }
 
     // --- input ---------------------------------------------------------------------------------
     void press_back() {
@@ -306,8 +278,12 @@ struct WindowApp::Session final : ScriptHost {
                       << "\n";
         });
         r.trace_sink = [](const nlohmann::json& event) {
-            if (event.value("kind", "") == "click")
+            const std::string kind = event.value("kind", "");
+            if (kind == "click")
                 std::cerr << "quorvane: clicked " << event.value("button", "?") << "\n";
+            else if (kind == "tap" && event.contains("refused"))
+                std::cerr << "quorvane: tap on " << event.value("object", "?") << " refused ("
+                          << event.value("refused", "?") << ")\n";
         };
         mixer->prepare(r.assets());
         r.url_handler = [this](const std::string& url) {
@@ -375,15 +351,19 @@ WindowApp::WindowApp(WindowOptions options, Clock::time_point started)
 int WindowApp::run() {
     Session s(options_);
     if (!options_.script.empty()) {
-        std::string err;
-        s.script = WindowScript::load(options_.script, err);
-        if (!s.script) {
-            std::cerr << "quorvane: " << err << "\n";
+        try {
+            s.script = app::Script::load(options_.script);
+            const auto notes = s.script->check_for(
+                app::ScriptApp::Window,
+                options_.fixed_dt > 0 ? std::optional<double>(options_.fixed_dt) : std::nullopt);
+            for (const auto& line : notes) std::cerr << "quorvane: " << line << "\n";
+        } catch (const app::ScriptError& e) {
+            std::cerr << "quorvane: " << e.what() << "\n";
             return 2;
         }
-        for (const auto& line : s.script->skipped()) std::cerr << "quorvane: " << line << "\n";
     }
     if (!s.open_window() || !s.start_game()) return 1;
+    if (s.script) s.runner = std::make_unique<app::ScriptRunner>(*s.script, app::ScriptApp::Window, s);
 
     auto pending = options_.screenshots;
     std::sort(pending.begin(), pending.end(),
@@ -408,7 +388,7 @@ int WindowApp::run() {
         last = frame_start;
         const double dt =
             options_.fixed_dt > 0 ? options_.fixed_dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
-        if (s.script) s.script->step(s.rt().clock().unscaled_time(), s);
+        if (s.runner) s.runner->step();
         s.pointer.update_keys(s.rt().input());
         s.rt().frame(dt);
         s.pointer.end_frame();
@@ -446,6 +426,9 @@ int WindowApp::run() {
         std::printf("quorvane: of which the game and the draw calls: %s\n",
                     s.cpu_stats.summary().c_str());
     }
+    // A script error is bad input, as before the window opened; a failed expectation a failure.
+    if (s.runner && s.runner->stopped()) return 2;
+    if (s.runner && s.runner->failures() > 0) ++s.failures;
     return s.failures ? 1 : 0;
 }
 

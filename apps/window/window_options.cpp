@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "apps/common/script.h"
+
 namespace qv::window {
 
 namespace {
@@ -99,8 +101,9 @@ std::optional<WindowOptions> WindowOptionsParser::parse(const std::vector<std::s
             }
         } else if (a == "--fixed-dt") {
             if (!value(v)) return std::nullopt;
-            if (!parse_double(v, o.fixed_dt) || o.fixed_dt <= 0 || o.fixed_dt > 1) {
-                err = "--fixed-dt wants seconds between 0 and 1, not '" + v + "'";
+            if (!parse_double(v, o.fixed_dt) || o.fixed_dt < app::Script::kMinStep ||
+                o.fixed_dt > 1) {
+                err = "--fixed-dt wants seconds from 0.001 to 1, not '" + v + "'";
                 return std::nullopt;
             }
         } else if (a == "--quit-after") {

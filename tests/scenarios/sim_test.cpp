@@ -95,6 +95,7 @@ struct ScriptErrorCase {
     std::string script;
     int line;
     std::string message;
+    int exit_code = 2;  // a script error; 1 for a failed expectation
     friend void PrintTo(const ScriptErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -102,7 +103,7 @@ class SimScriptErrorTest : public SimTest, public ::testing::WithParamInterface<
 
 TEST_P(SimScriptErrorTest, AScriptErrorNamesItsLine) {
     SimResult r = play_text(GetParam().script);
-    EXPECT_EQ(r.exit_code, 2) << r.all();
+    EXPECT_EQ(r.exit_code, GetParam().exit_code) << r.all();
     std::string where = "script.qvs:" + std::to_string(GetParam().line) + ": ";
     EXPECT_NE(r.all().find(where), std::string::npos) << r.all();
     EXPECT_NE(r.all().find(GetParam().message), std::string::npos) << r.all();
@@ -139,7 +140,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "takes true or false"},
         ScriptErrorCase{"NoCollider", "enter GameObject@Goal Title\n", 1, "has no collider"},
         ScriptErrorCase{"UnknownServiceSetting", "set ads.bogus 1\n", 1, "ads"},
-        ScriptErrorCase{"BadNetworkValue", "set network maybe\n", 1, "on or off"}),
+        ScriptErrorCase{"BadNetworkValue", "set network maybe\n", 1, "on or off"},
+        // Numbers the game cannot hold, and waits that would look like a hang.
+        ScriptErrorCase{"WaitTooLong", "wait 1e300\n", 1, "seconds from 0 to 3600"},
+        ScriptErrorCase{"DriveBeyondAFloat", "drive 1e300 0 1\n", 1, "out of the game's range"},
+        ScriptErrorCase{"DriveBelowAFloat", "drive 1e-50 0 1\n", 1, "out of the game's range"},
+        ScriptErrorCase{"TooManyFramesAtOnce", "frames 10000000\n", 1, "from 0 to 1000000"},
+        ScriptErrorCase{"TooManyFramesInAll", "frames 1000000\nframes 1000000\n", 2,
+                        "would run more than 1000000 frames"},
+        ScriptErrorCase{"WaitsAddUp", "wait 3600\nwait 3600\nwait 3600\nwait 3600\nwait 3600\n", 5,
+                        "would run more than 1000000 frames"},
+        ScriptErrorCase{"ClickHeadless", "click 10 10\n", 1, "'click' needs the window"},
+        // A text that is not UTF-8 is shown back replaced, as a failed expectation.
+        ScriptErrorCase{"LogTextNotUtf8", "expect log \"\xff\"\n", 1, "no log line contains",
+                        1}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SimTest, AMistakeAnywhereInTheScriptStopsItBeforeAnythingRuns) {
@@ -186,8 +200,11 @@ TEST_P(SimFreshTest, FreshEmptiesOnlyAFolderTheSimulatorMade) {
     SimResult r = play_text("frames 1\n", {"--fresh"});
     if (GetParam().emptied) {
         EXPECT_EQ(r.exit_code, 0) << r.all();
-        for (auto& f : GetParam().files)
-            if (f != ".quorvane-sim") EXPECT_FALSE(fs::exists(data() / f)) << f;
+        for (auto& f : GetParam().files) {
+            if (f != ".quorvane-sim") {
+                EXPECT_FALSE(fs::exists(data() / f)) << f;
+            }
+        }
         EXPECT_TRUE(fs::exists(data() / ".quorvane-sim"));
     } else {
         EXPECT_EQ(r.exit_code, 2) << r.all();
@@ -314,6 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"NoScript", {"--fresh"}, 2, "no script given"},
                       UsageCase{"UnknownOption", {"--fast", "x.qvs"}, 2, "unknown option --fast"},
                       UsageCase{"ZeroStep", {"--dt", "0", "x.qvs"}, 2, "--dt"},
+                      UsageCase{"TooFineAStep", {"--dt", "1e-300", "x.qvs"}, 2, "from 0.001 to 1"},
+                      UsageCase{"FolderAsScript", {"/"}, 2, "/:0: cannot read the script: it is a folder"},
                       UsageCase{"BadSeed", {"--seed", "-3", "x.qvs"}, 2, "--seed"},
                       UsageCase{
                           "MissingScript", {"/nonexistent/x.qvs"}, 2, "cannot read the script"}),

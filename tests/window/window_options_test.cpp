@@ -71,6 +71,7 @@ TEST(WindowOptions, RefusesBadInputSayingWhy) {
         {{"--size", "10x10"}, "--size wants"},
         {{"--size", "1280"}, "--size wants"},
         {{"--fixed-dt", "0"}, "--fixed-dt wants"},
+        {{"--fixed-dt", "1e-300"}, "--fixed-dt wants seconds from 0.001 to 1"},
         {{"--quit-after", "nan"}, "--quit-after wants"},
         {{"--report-from", "-1"}, "--report-from wants"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},

@@ -89,7 +89,8 @@ TEST_F(WindowRun, PlaysAScriptAndSavesRealPictures) {
         out_);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("frames "), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("'expect' is for the simulator"), std::string::npos) << r.output;
+    // The window checks the script's expectations as the simulator does.
+    EXPECT_EQ(r.output.find("drive.qvs:"), std::string::npos) << r.output;
     // By name, by a tap on its pixels and by the back key; the disabled button takes no tap.
     std::size_t clicks = 0;
     for (auto at = r.output.find("clicked PauseButton"); at != std::string::npos;
@@ -214,7 +215,7 @@ TEST_F(WindowRun, RefusesABadScriptBeforeOpeningTheWindow) {
     const RunResult r =
         run_window(common() + "--script '" + (out_ / "bad.qvs").string() + "'", out_);
     EXPECT_EQ(r.status, 2) << r.output;
-    EXPECT_NE(r.output.find("bad.qvs:2: drive wants"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("bad.qvs:2: usage: drive"), std::string::npos) << r.output;
 }
 
 TEST_F(WindowRun, ReportsContentThatDoesNotLoad) {

@@ -1,149 +1,156 @@
-#include "apps/window/window_script.h"
+#include <stdlib.h>
 
-#include <map>
-#include <optional>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "apps/common/game_app.h"
+#include "apps/common/script_runner.h"
+
+// The script runner as the window plays it: the same runner as the simulator's, with the
+// window's own verbs (back, pixel clicks and holds) reaching the host, on the window's test
+// content without opening a window.
 namespace qv::window {
 namespace {
 
-class RecordingHost : public ScriptHost {
+namespace fs = std::filesystem;
+
+class RecordingHost : public app::ScriptHost {
 public:
-    bool tap(const std::string& object, std::string& err) override {
-        log.push_back("tap " + object);
-        if (object == "Missing") {
-            err = "no object 'Missing'";
-            return false;
-        }
-        return true;
-    }
-    void set_axis(const std::string& axis, float value) override { axes[axis] = value; }
-    bool set_service(const std::string& name, const std::string& value, std::string&) override {
-        log.push_back("set " + name + " " + value);
-        return true;
+    explicit RecordingHost(app::GameApp& g) : game(g) {}
+    app::GameApp& game_app() override { return game; }
+    void report(std::string_view kind, const app::ScriptLine& l,
+                const std::string& message) override {
+        reports.push_back(std::string(kind) + " " + std::to_string(l.number) + ": " + message);
     }
     void back() override { log.push_back("back"); }
     void press(float x, float y) override { log.push_back("press " + pixel(x, y)); }
     void release(float x, float y) override { log.push_back("release " + pixel(x, y)); }
-    void click(float x, float y) override { log.push_back("click " + pixel(x, y)); }
-    bool close_ad(std::string& err) override {
-        log.push_back("close-ad");
-        err = "no full-screen ad is up";
-        return ad_up;
-    }
-    bool call(const std::string& target, const std::string& op,
-              const std::optional<std::string>& arg, std::string&) override {
-        log.push_back("call " + target + " " + op + (arg ? " [" + *arg + "]" : ""));
-        return true;
-    }
     static std::string pixel(float x, float y) {
         return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
     }
-    bool ad_up = true;
-    void note(const std::string& line) override { notes.push_back(line); }
 
-    std::vector<std::string> log, notes;
-    std::map<std::string, float> axes;
+    app::GameApp& game;
+    std::vector<std::string> log, reports;
 };
 
-TEST(WindowScript, PlaysActionsOnTheClockAndSkipsWhatOnlyTheSimulatorMeans) {
-    std::string err;
-    auto s = WindowScript::parse(
+class WindowScript : public ::testing::Test {
+protected:
+    WindowScript() {
+        std::string pattern = (fs::temp_directory_path() / "qv-window-script-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        dir_ = pattern;
+        app::AppOptions o;
+        o.content_dir = fs::path(QV_SOURCE_DIR) / "tests/window/content";
+        o.data_dir = dir_;
+        game_ = std::make_unique<app::GameApp>(o);
+        game_->start();
+    }
+    ~WindowScript() override {
+        game_.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Steps the runner and a frame of 1/60 s until it is done or `seconds` have gone.
+    void play(app::ScriptRunner& runner, double seconds) {
+        Runtime& rt = game_->runtime();
+        const double until = rt.clock().unscaled_time() + seconds;
+        for (runner.step(); !runner.done() && rt.clock().unscaled_time() < until; runner.step())
+            rt.frame(1.0 / 60);
+    }
+    float axis(const char* name) { return game_->runtime().input().axis(name); }
+
+    fs::path dir_;
+    std::unique_ptr<app::GameApp> game_;
+};
+
+TEST_F(WindowScript, PlaysTheSharedVerbsOnTheClockAndTheWindowsOwnThroughTheHost) {
+    auto s = app::Script::parse(
         "# a comment\n"
-        "tap StartButton\n"
+        "tap PauseButton\n"
         "wait 1\n"
         "drive 1 -0.5 2   # full throttle, a little left\n"
-        "expect scene Level\n"
-        "set ads.banner.fill nofill\n"
-        "tap Missing\n"
+        "restart\n"
+        "expect scene Drive\n"
         "back\n"
-        "click 10 20\n",
-        "play.qvs", err);
-    ASSERT_TRUE(s) << err;
-    ASSERT_EQ(s->skipped().size(), 1u);
-    EXPECT_NE(s->skipped()[0].find("play.qvs:5"), std::string::npos) << s->skipped()[0];
+        "click 10 20\n"
+        "hold 100 650 0.5\n"
+        "frames 3\n"
+        "expect scene Nowhere\n",
+        "play.qvs");
+    const auto notes = s.check_for(app::ScriptApp::Window, 1.0 / 60);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("play.qvs:5: 'restart' is for the simulator"), std::string::npos)
+        << notes[0];
 
-    RecordingHost host;
-    s->step(0, host);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"tap StartButton"}));
-    s->step(0.99, host);
-    EXPECT_TRUE(host.axes.empty());
-    s->step(1.0, host);
-    EXPECT_FLOAT_EQ(host.axes["Vertical"], 1);
-    EXPECT_FLOAT_EQ(host.axes["Horizontal"], -0.5f);
-    s->step(2.5, host);
-    EXPECT_FLOAT_EQ(host.axes["Vertical"], 1);
-    EXPECT_FALSE(s->done());
-    s->step(3.0, host);
-    EXPECT_FLOAT_EQ(host.axes["Vertical"], 0);  // the drive ends by letting go
-    EXPECT_FLOAT_EQ(host.axes["Horizontal"], 0);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"tap StartButton", "set ads.banner.fill nofill",
-                                                  "tap Missing", "back", "click 10 20"}));
-    ASSERT_EQ(host.notes.size(), 1u);
-    EXPECT_NE(host.notes[0].find("play.qvs:7: no object 'Missing'"), std::string::npos);
-    EXPECT_TRUE(s->done());
+    RecordingHost host(*game_);
+    app::ScriptRunner runner(s, app::ScriptApp::Window, host);
+    Runtime& rt = game_->runtime();
+    const double t0 = rt.clock().unscaled_time();
+    play(runner, 0.9);
+    EXPECT_FLOAT_EQ(axis("Vertical"), 0);
+    play(runner, 0.2);
+    EXPECT_FLOAT_EQ(axis("Vertical"), 1);
+    EXPECT_FLOAT_EQ(axis("Horizontal"), -0.5f);
+    play(runner, 1.7);
+    EXPECT_FLOAT_EQ(axis("Vertical"), 1);
+    EXPECT_TRUE(host.log.empty());
+    play(runner, 0.3);
+    EXPECT_FLOAT_EQ(axis("Vertical"), 0);  // the drive ends by letting go
+    EXPECT_FLOAT_EQ(axis("Horizontal"), 0);
+    EXPECT_EQ(host.log,
+              (std::vector<std::string>{"back", "press 10 20", "release 10 20", "press 100 650"}));
+    play(runner, 10);
+    EXPECT_TRUE(runner.done());
+    EXPECT_FALSE(runner.stopped());
+    // 1 s of waiting, 2 of driving, 0.5 held and three frames.
+    EXPECT_NEAR(rt.clock().unscaled_time() - t0, 3.5 + 3.0 / 60, 1e-6);
+    EXPECT_EQ(host.log.back(), "release 100 650");
+    EXPECT_EQ(runner.expectations(), 2);
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0], "expect 11: the scene is \"Drive\"");
 }
 
-TEST(WindowScript, HoldsBrakesAndFingersForTheirTimeAndCountsFrames) {
-    std::string err;
-    auto s = WindowScript::parse(
-        "frames 2\n"
-        "call \"GameManager@Game Manager\" OpenLevel 3\n"
-        "call GameObject@Hint SetActive false # hide it\n"
-        "brake 0.5\n"
-        "hold 100 650 1\n"
-        "close-ad\n"
-        "expect text Label \"a # in quotes\"\n",
-        "p.qvs", err);
-    ASSERT_TRUE(s) << err;
-    EXPECT_EQ(s->skipped().size(), 1u);
-    RecordingHost host;
-    host.ad_up = false;
-    s->step(0, host);  // the first of the two frames
-    EXPECT_TRUE(host.log.empty());
-    s->step(0.01, host);
-    EXPECT_TRUE(host.log.empty());
-    s->step(0.02, host);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"call GameManager@Game Manager OpenLevel [3]",
-                                                  "call GameObject@Hint SetActive [false]"}));
-    EXPECT_FLOAT_EQ(host.axes["Brake"], 1);
-    s->step(0.52, host);
-    EXPECT_FLOAT_EQ(host.axes["Brake"], 0);
-    EXPECT_EQ(host.log.back(), "press 100 650");
-    s->step(1.0, host);
-    EXPECT_EQ(host.log.back(), "press 100 650");
-    s->step(1.52, host);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"call GameManager@Game Manager OpenLevel [3]",
-                                                  "call GameObject@Hint SetActive [false]",
-                                                  "press 100 650", "release 100 650", "close-ad"}));
-    ASSERT_EQ(host.notes.size(), 1u);  // no ad was up to close
-    EXPECT_NE(host.notes[0].find("p.qvs:6: no full-screen ad"), std::string::npos);
-    EXPECT_TRUE(s->done());
+TEST_F(WindowScript, AScriptErrorStopsTheScriptAndNamesTheLine) {
+    auto s = app::Script::parse("tap PauseButton\ntap Missing\nback\n", "p.qvs");
+    RecordingHost host(*game_);
+    app::ScriptRunner runner(s, app::ScriptApp::Window, host);
+    play(runner, 1);
+    EXPECT_TRUE(runner.done());
+    EXPECT_TRUE(runner.stopped());
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0], "error 2: no object 'Missing' in the loaded scenes");
+    EXPECT_TRUE(host.log.empty());  // nothing after the error is played
 }
 
-TEST(WindowScript, RefusesMalformedActionsNamingTheLine) {
+TEST(ScriptCheck, EachAppRefusesWhatItCannotPlayNamingTheLine) {
     struct Case {
         const char* text;
+        app::ScriptApp app;
         const char* says;
     };
-    for (const Case c :
-         {Case{"wait", "s.qvs:1: wait wants"}, Case{"wait -1", "s.qvs:1: wait wants"},
-          Case{"\n\nwait soon", "s.qvs:3: wait wants"}, Case{"tap", "s.qvs:1: tap wants"},
-          Case{"tap A B", "s.qvs:1: tap wants"}, Case{"drive 1 0", "s.qvs:1: drive wants"},
-          Case{"drive 1 x 2", "drive: 'x' is not a number"},
-          Case{"drive 1 0 -2", "must not be negative"},
-          Case{"set ads.latency", "s.qvs:1: set wants"}, Case{"back now", "back takes nothing"},
-          Case{"click 10", "s.qvs:1: click wants X Y"},
-          Case{"click 10 -5", "click: '-5' is not a pixel"},
-          Case{"frames 1.5", "s.qvs:1: frames wants"}, Case{"brake", "s.qvs:1: brake wants"},
-          Case{"call Only", "s.qvs:1: call wants"}, Case{"close-ad now", "takes nothing"},
-          Case{"hold 10 10", "hold wants X Y SECONDS"},
-          Case{"tap \"Open", "s.qvs:1: a quoted text is not closed"}}) {
-        std::string err;
-        EXPECT_FALSE(WindowScript::parse(c.text, "s.qvs", err)) << c.text;
-        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    for (const Case c : {
+             Case{"wait 1\nclick 10 20\n", app::ScriptApp::Simulator,
+                  "s.qvs:2: 'click' needs the window"},
+             Case{"back\n", app::ScriptApp::Simulator, "s.qvs:1: 'back' needs the window"},
+             Case{"hold 1 1 1\n", app::ScriptApp::Simulator, "s.qvs:1: 'hold' needs the window"},
+             Case{"frames 1000000\nwait 0.1\n", app::ScriptApp::Window,
+                  "s.qvs:2: the script would run more than 1000000 frames"},
+         }) {
+        auto s = app::Script::parse(c.text, "s.qvs");
+        try {
+            s.check_for(c.app, 1.0 / 60);
+            ADD_FAILURE() << c.text << " passed";
+        } catch (const app::ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
     }
+    // Without a fixed step (a window on the real clock) only each line has its bound.
+    EXPECT_NO_THROW(app::Script::parse("frames 1000000\nwait 0.1\n", "s.qvs")
+                        .check_for(app::ScriptApp::Window, std::nullopt));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "apps/sim/scene_query.h"
+#include "apps/common/scene_query.h"
 
 #include <typeindex>
 #include <vector>
 
 #include "engine/scene/registry.h"
 
-namespace qv::sim {
+namespace qv::app {
 
 namespace {
 
@@ -115,4 +115,4 @@ Object& SceneQuery::tagged(std::string_view tag) const {
         all, [](Object* x) { return x; }, "object tagged \"" + std::string(tag) + "\"");
 }
 
-}  // namespace qv::sim
+}  // namespace qv::app

@@ -1,4 +1,4 @@
-#include "apps/sim/script.h"
+#include "apps/common/script.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,9 @@
 #include <limits>
 #include <sstream>
 
-namespace qv::sim {
+#include <nlohmann/json.hpp>
+
+namespace qv::app {
 
 namespace {
 
@@ -19,12 +21,17 @@ std::optional<double> any_number(const Token& t) {
     return v;
 }
 
-enum class Arg { Any, Seconds, Count, Number, Day, Choice };
+// Seconds and Float are read as doubles and played as the game's floats or clock, so each has
+// its range: a float holds neither 1e300 nor 1e-50, and an hour-long wait looks like a hang.
+enum class Arg { Any, Seconds, Count, Float, Day, Choice };
 
 struct ArgSpec {
     Arg kind = Arg::Any;
     std::vector<std::string_view> choices = {};
 };
+
+// Who plays a verb.
+enum Apps : unsigned { kSim = 1, kWindow = 2, kBoth = kSim | kWindow };
 
 struct VerbSpec {
     std::string_view verb;
@@ -34,12 +41,15 @@ struct VerbSpec {
     // The last argument is a text that may also be written bare, as the rest of the line (its
     // words joined by single spaces).
     bool rest = false;
+    unsigned apps = kBoth;
+    // Seconds the verb holds the game, from its last argument.
+    bool timed = false;
 };
 
 const ArgSpec kAny{Arg::Any};
 const ArgSpec kSeconds{Arg::Seconds};
 const ArgSpec kCount{Arg::Count};
-const ArgSpec kNumber{Arg::Number};
+const ArgSpec kFloat{Arg::Float};
 
 ArgSpec choice(std::vector<std::string_view> words) {
     return {Arg::Choice, std::move(words)};
@@ -47,7 +57,7 @@ ArgSpec choice(std::vector<std::string_view> words) {
 
 const std::vector<VerbSpec>& verbs() {
     static const std::vector<VerbSpec> table = {
-        {"wait", "wait SECONDS", {kSeconds}},
+        {"wait", "wait SECONDS", {kSeconds}, 0, false, kBoth, true},
         {"frames", "frames COUNT", {kCount}},
         {"call", "call TARGET OPERATION [ARG]", {kAny, kAny, kAny}, 1},
         {"tap", "tap OBJECT", {kAny}},
@@ -56,19 +66,23 @@ const std::vector<VerbSpec>& verbs() {
         {"pause", "pause on|off", {choice({"on", "off"})}},
         {"touch",
          "touch began|moved|stationary|ended|cancelled X Y",
-         {choice({"began", "moved", "stationary", "ended", "cancelled", "canceled"}), kNumber,
-          kNumber}},
-        {"axis", "axis NAME VALUE", {kAny, kNumber}},
+         {choice({"began", "moved", "stationary", "ended", "cancelled", "canceled"}), kFloat,
+          kFloat}},
+        {"axis", "axis NAME VALUE", {kAny, kFloat}},
         {"mouse", "mouse BUTTON down|up", {kCount, choice({"down", "up"})}},
         {"pref",
          "pref int|float|string KEY VALUE",
          {choice({"int", "float", "string"}), kAny, kAny}},
-        {"restart", "restart", {}},
-        {"drive", "drive THROTTLE STEER SECONDS", {kNumber, kNumber, kSeconds}},
-        {"brake", "brake SECONDS", {kSeconds}},
+        {"restart", "restart", {}, 0, false, kSim},
+        {"drive", "drive THROTTLE STEER SECONDS", {kFloat, kFloat, kSeconds}, 0, false, kBoth,
+         true},
+        {"brake", "brake SECONDS", {kSeconds}, 0, false, kBoth, true},
         {"set", "set NAME VALUE", {kAny, kAny}},
         {"close-ad", "close-ad", {}},
         {"claim", "claim DAY", {ArgSpec{Arg::Day}}},
+        {"back", "back", {}, 0, false, kWindow},
+        {"click", "click X Y", {kFloat, kFloat}, 0, false, kWindow},
+        {"hold", "hold X Y SECONDS", {kFloat, kFloat, kSeconds}, 0, false, kWindow, true},
         {"expect active", "expect active OBJECT", {kAny}},
         {"expect inactive", "expect inactive OBJECT", {kAny}},
         {"expect text", "expect text OBJECT \"TEXT\"", {kAny, kAny}, 0, true},
@@ -77,11 +91,11 @@ const std::vector<VerbSpec>& verbs() {
          {kAny, choice({"true", "false"})}},
         {"expect pref", "expect pref KEY VALUE|absent", {kAny, kAny}},
         {"expect scene", "expect scene NAME", {kAny}},
-        {"expect timescale", "expect timescale VALUE", {kSeconds}},
+        {"expect timescale", "expect timescale VALUE", {kFloat}},
         {"expect log", "expect log \"TEXT\"", {kAny}, 0, true},
         {"expect near",
          "expect near OBJECT X Y Z TOLERANCE",
-         {kAny, kNumber, kNumber, kNumber, kSeconds}},
+         {kAny, kFloat, kFloat, kFloat, kFloat}},
         {"expect event", "expect event \"NAME\"", {kAny}, 0, true},
         {"expect no-event", "expect no-event \"NAME\"", {kAny}, 0, true},
         {"expect ad",
@@ -90,6 +104,16 @@ const std::vector<VerbSpec>& verbs() {
         {"expect notification", "expect notification TITLE", {kAny}, 0, true},
     };
     return table;
+}
+
+const VerbSpec* find_verb(std::string_view verb) {
+    for (auto& v : verbs())
+        if (v.verb == verb) return &v;
+    return nullptr;
+}
+
+unsigned bit(ScriptApp app) {
+    return app == ScriptApp::Simulator ? kSim : kWindow;
 }
 
 std::string join(const std::vector<std::string_view>& words, std::string_view sep) {
@@ -151,18 +175,27 @@ std::string check_arg(const ArgSpec& def, const Token& t) {
         case Arg::Any:
             return {};
         case Arg::Seconds:
-            if (auto v = token_number(t); v && *v >= 0) return {};
-            return "expected a number of seconds (0 or more), got '" + t.text + "'";
+            if (auto v = token_number(t); v && *v >= 0 && *v <= Script::kMaxWaitSeconds) return {};
+            return "expected a number of seconds from 0 to " +
+                   std::to_string(static_cast<int>(Script::kMaxWaitSeconds)) + ", got '" +
+                   t.text + "'";
         case Arg::Count:
-            if (auto v = token_integer(t); v && *v >= 0 && *v <= std::numeric_limits<int>::max())
-                return {};
-            return "expected a whole number (0 or more), got '" + t.text + "'";
+            if (auto v = token_integer(t); v && *v >= 0 && *v <= Script::kMaxFrames) return {};
+            return "expected a whole number from 0 to " + std::to_string(Script::kMaxFrames) +
+                   ", got '" + t.text + "'";
         case Arg::Day:
             if (auto v = token_integer(t); v && *v >= 1 && *v <= 366) return {};
             return "expected a day number (1 or more), got '" + t.text + "'";
-        case Arg::Number:
-            if (token_number(t)) return {};
-            return "expected a number, got '" + t.text + "'";
+        case Arg::Float: {
+            auto v = token_number(t);
+            if (!v) return "expected a number, got '" + t.text + "'";
+            const double a = std::fabs(*v);
+            if (a == 0 || (a >= std::numeric_limits<float>::min() &&
+                           a <= std::numeric_limits<float>::max()))
+                return {};
+            return "the number '" + t.text +
+                   "' is out of the game's range (0, or 1.2e-38 to 3.4e38 either way)";
+        }
         case Arg::Choice:
             if (!t.quoted)
                 for (auto& w : def.choices)
@@ -186,8 +219,6 @@ std::string check_line(const ScriptLine& l) {
             if (!any_number(v)) return "expected a number, got '" + v.text + "'";
         }
     }
-    if (l.verb == "frames" && token_integer(l.args[0]).value_or(0) > 10'000'000)
-        return "too many frames";
     return {};
 }
 
@@ -215,12 +246,9 @@ std::optional<bool> token_bool(const Token& t) {
     return std::nullopt;
 }
 
-nlohmann::json token_value(const Token& t) {
-    if (t.quoted) return t.text;
-    if (auto b = token_bool(t)) return *b;
-    if (auto i = token_integer(t)) return *i;
-    if (auto d = token_number(t)) return *d;
-    return t.text;
+std::string json_quoted(std::string_view text) {
+    return nlohmann::json(std::string(text))
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 Script Script::parse(std::string_view text, std::string file_label) {
@@ -241,11 +269,7 @@ Script Script::parse(std::string_view text, std::string file_label) {
         line.number = number;
         for (auto& t : tokens) {
             if (!line.source.empty()) line.source += ' ';
-            // The echo of a quoted text must not throw on bytes that are not UTF-8: the script
-            // is outside input, and the line is only shown back to its author.
-            line.source += t.quoted ? nlohmann::json(t.text).dump(
-                                          -1, ' ', false, nlohmann::json::error_handler_t::replace)
-                                    : t.text;
+            line.source += t.quoted ? json_quoted(t.text) : t.text;
         }
         if (tokens[0].quoted) throw ScriptError(s.file_, number, "a line starts with an action");
         std::size_t first_arg = 1;
@@ -256,9 +280,7 @@ Script Script::parse(std::string_view text, std::string file_label) {
             line.verb += " " + tokens[1].text;
             first_arg = 2;
         }
-        const VerbSpec* def = nullptr;
-        for (auto& v : verbs())
-            if (v.verb == line.verb) def = &v;
+        const VerbSpec* def = find_verb(line.verb);
         if (!def) throw ScriptError(s.file_, number, "unknown action '" + line.verb + "'");
         line.args.assign(tokens.begin() + static_cast<std::ptrdiff_t>(first_arg), tokens.end());
         if (def->rest && line.args.size() > def->args.size()) {
@@ -285,16 +307,59 @@ Script Script::parse(std::string_view text, std::string file_label) {
 }
 
 Script Script::load(const std::filesystem::path& file) {
+    std::error_code ec;
+    // A folder opens as an empty stream on some systems and would pass as an empty script.
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw ScriptError(file.string(), 0,
+                          std::filesystem::is_directory(file, ec)
+                              ? "cannot read the script: it is a folder, not a file"
+                              : "cannot read the script: no such file");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw ScriptError(file.string(), 0, "cannot read the script");
     std::stringstream ss;
     ss << in.rdbuf();
+    if (in.bad()) throw ScriptError(file.string(), 0, "cannot read the script");
     return parse(ss.str(), file.string());
 }
 
-std::string Script::usage() {
+bool Script::plays(ScriptApp app, const ScriptLine& line) {
+    const VerbSpec* def = find_verb(line.verb);
+    return def && (def->apps & bit(app));
+}
+
+std::vector<std::string> Script::check_for(ScriptApp app, std::optional<double> step) const {
+    std::vector<std::string> notes;
+    double frames = 0;
+    for (const ScriptLine& l : lines_) {
+        const VerbSpec* def = find_verb(l.verb);
+        if (!(def->apps & bit(app))) {
+            // Pixels and the back key mean nothing headless, so a simulator script that uses
+            // them is wrong; a restart in front of a player is left out, as an expectation is not.
+            if (app == ScriptApp::Simulator)
+                throw ScriptError(file_, l.number,
+                                  "'" + l.verb + "' needs the window (the simulator has no display)");
+            notes.push_back(file_ + ":" + std::to_string(l.number) + ": '" + l.verb +
+                            "' is for the simulator; the window skips it");
+            continue;
+        }
+        if (!step) continue;
+        if (l.verb == "frames")
+            frames += static_cast<double>(*token_integer(l.args[0]));
+        else if (def->timed)
+            frames += std::ceil(l.number_arg(l.args.size() - 1) / *step);
+        if (frames > static_cast<double>(kMaxFrames))
+            throw ScriptError(file_, l.number,
+                              "the script would run more than " + std::to_string(kMaxFrames) +
+                                  " frames of " + nlohmann::json(*step).dump() +
+                                  " s by here; make it shorter or the step longer");
+    }
+    return notes;
+}
+
+std::string Script::usage(ScriptApp app) {
     std::string out;
     for (auto& v : verbs()) {
+        if (!(v.apps & bit(app))) continue;
         out += "  ";
         out += v.usage;
         out += '\n';
@@ -302,4 +367,4 @@ std::string Script::usage() {
     return out;
 }
 
-}  // namespace qv::sim
+}  // namespace qv::app

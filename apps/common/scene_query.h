@@ -10,7 +10,7 @@ namespace qv {
 struct TypeInfo;
 }
 
-namespace qv::sim {
+namespace qv::app {
 
 // A name in a script that does not pick out exactly one thing.
 class QueryError : public std::runtime_error {
@@ -49,4 +49,4 @@ private:
     Runtime& rt_;
 };
 
-}  // namespace qv::sim
+}  // namespace qv::app
