@@ -1,12 +1,32 @@
 // quorvane-sim: plays the game's scenes headless from a script. See SimOptions::usage().
 #include <cstdio>
 
+#include "apps/sim/component_listing.h"
+#include "apps/sim/content_check.h"
 #include "apps/sim/data_folder.h"
 #include "apps/sim/monkey.h"
 #include "apps/common/script.h"
 #include "apps/sim/sim_options.h"
 #include "apps/sim/sim_runner.h"
 #include "apps/sim/trace_writer.h"
+
+namespace {
+
+int report_content_check(const std::filesystem::path& content_dir) {
+    qv::sim::ContentReport report = qv::sim::check_content(content_dir);
+    for (const std::string& problem : report.problems)
+        std::fprintf(stderr, "%s\n", problem.c_str());
+    if (!report.problems.empty()) {
+        std::fprintf(stderr, "%s: %zu problems\n", content_dir.string().c_str(),
+                     report.problems.size());
+        return 1;
+    }
+    std::printf("%s: %d scenes, %d prefabs and %d play scripts checked, no problems\n",
+                content_dir.string().c_str(), report.scenes, report.prefabs, report.scripts);
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace qv::sim;
@@ -21,6 +41,11 @@ int main(int argc, char** argv) {
         std::fputs(SimOptions::usage().c_str(), stdout);
         return 0;
     }
+    if (options.list_components) {
+        std::puts(list_components().dump(1).c_str());
+        return 0;
+    }
+    if (options.check_content) return report_content_check(options.app.content_dir);
     if (options.monkey_seed) {
         try {
             DataFolder::prepare(options.app.data_dir, options.fresh);

@@ -57,6 +57,10 @@ SimOptions SimOptions::parse(int argc, const char* const* argv) {
             if (!v || *v <= 0 || *v > 24 * 60)
                 throw UsageError("--minutes takes minutes of game time, above 0 and at most 1440");
             o.monkey_minutes = *v;
+        } else if (a == "--list-components") {
+            o.list_components = true;
+        } else if (a == "--check-content") {
+            o.check_content = true;
         } else if (a.starts_with("-") && a != "-") {
             throw UsageError("unknown option " + std::string(a));
         } else if (o.script.empty()) {
@@ -66,13 +70,21 @@ SimOptions SimOptions::parse(int argc, const char* const* argv) {
                              std::string(a) + "')");
         }
     }
-    if (o.monkey_seed) {
+    if (o.list_components || o.check_content) {
+        if (o.list_components && o.check_content)
+            throw UsageError("--list-components and --check-content are separate runs");
+        if (!o.script.empty() || o.monkey_seed)
+            throw UsageError(std::string(o.list_components ? "--list-components"
+                                                           : "--check-content") +
+                             " plays nothing: no script or --monkey");
+    } else if (o.monkey_seed) {
         if (!o.script.empty()) throw UsageError("--monkey plays without a script");
         if (o.monkey_minutes <= 0) throw UsageError("--monkey needs --minutes");
     } else if (o.monkey_minutes > 0) {
         throw UsageError("--minutes goes with --monkey");
     }
-    if (!o.help && !o.monkey_seed && o.script.empty()) throw UsageError("no script given");
+    if (!o.help && !o.monkey_seed && !o.list_components && !o.check_content && o.script.empty())
+        throw UsageError("no script given");
     // A script never plays with the player's own progress unless told to.
     if (!have_data_dir) o.app.data_dir = user_data_folder("quorvane-sim");
     return o;
@@ -83,6 +95,8 @@ std::string SimOptions::usage() {
            "                    [--trace FILE|-] [--seed N] [--fresh] SCRIPT\n"
            "       quorvane-sim [--content DIR] [--data-dir DIR] [--settings FILE] [--dt S]\n"
            "                    [--fresh] --monkey SEED --minutes N\n"
+           "       quorvane-sim --list-components\n"
+           "       quorvane-sim --check-content [--content DIR]\n"
            "\n"
            "Plays the content folder's scenes headless from its build list, with a fixed step\n"
            "(default 1/60 s), running SCRIPT: one action per line, `#` starts a comment.\n"
@@ -100,6 +114,12 @@ std::string SimOptions::usage() {
            "every frame that no hook failed, the coins stay at or above zero and the stored\n"
            "preferences load, and at the end that every scene of the build list was reached.\n"
            "Exit status: 0 when all held, 1 with the frame and reason otherwise.\n"
+           "\n"
+           "--list-components prints, as JSON, every component type a scene may name, with\n"
+           "its fields (name, type) and operations (name, argument kind).\n"
+           "--check-content loads every scene of the build list and every prefab, and parses\n"
+           "every play script in play/, without playing; it names each problem (file, object,\n"
+           "component, field) and exits 1 when there is one, 0 when there is none.\n"
            "\n"
            "Actions:\n" +
            app::Script::usage(app::ScriptApp::Simulator);

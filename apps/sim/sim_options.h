@@ -18,6 +18,8 @@ public:
 // quorvane-sim [--content DIR] [--data-dir DIR] [--settings FILE] [--dt S] [--trace FILE]
 //              [--seed N] [--fresh] SCRIPT
 // quorvane-sim [options] --monkey SEED --minutes N
+// quorvane-sim --list-components
+// quorvane-sim --check-content [--content DIR]
 struct SimOptions {
     app::AppOptions app;
     double dt = 1.0 / 60.0;
@@ -28,6 +30,9 @@ struct SimOptions {
     // The soak player instead of a script: its seed, and the minutes of game time it plays.
     std::optional<std::uint64_t> monkey_seed;
     double monkey_minutes = 0;
+    // Instead of playing: print the component types as JSON, or check the content folder.
+    bool list_components = false;
+    bool check_content = false;
 
     // Throws UsageError saying what is wrong.
     static SimOptions parse(int argc, const char* const* argv);

@@ -35,6 +35,8 @@ struct FieldCodec<AnimationClip> {
     static void read(const nlohmann::json& j, const LoadContext& ctx, AnimationClip& out);
 };
 
+QV_FIELD_TYPE_NAME(AnimationClip, "animation clip");
+
 // A small animator: bool parameters and triggers start clips; clips advance in scaled time.
 class Animator : public Component {
 public:

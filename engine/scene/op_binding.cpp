@@ -25,6 +25,12 @@ void OpBinding::invoke() const {
         o->call(*c, arg);
 }
 
+const std::vector<ObjectOp>& game_object_ops() {
+    static const std::vector<ObjectOp> ops = {{"SetActive", ArgKind::Bool},
+                                              {"Destroy", ArgKind::None}};
+    return ops;
+}
+
 std::string OpBinding::describe() const {
     return component_type + "." + op;
 }
@@ -81,12 +87,14 @@ void FieldCodec<OpBinding>::read(const nlohmann::json& j, const LoadContext& ctx
     nlohmann::json arg = j.contains("arg") ? j["arg"] : nlohmann::json();
     std::string err;
     if (out.component_type == "GameObject") {
-        if (out.op == "SetActive") {
-            if (!read_op_arg(arg, ArgKind::Bool, ctx, out.arg, err)) ctx.fail("SetActive: " + err);
-        } else if (out.op != "Destroy") {
-            ctx.fail("GameObject has no operation '" + out.op + "'");
+        for (const ObjectOp& op : game_object_ops()) {
+            if (out.op != op.name) continue;
+            // Destroy has always ignored an argument written beside it.
+            if (op.kind != ArgKind::None && !read_op_arg(arg, op.kind, ctx, out.arg, err))
+                ctx.fail(out.op + ": " + err);
+            return;
         }
-        return;
+        ctx.fail("GameObject has no operation '" + out.op + "'");
     }
     const TypeInfo* info = Registry::get().find(out.component_type);
     if (!info) ctx.fail("binding names unknown component type '" + out.component_type + "'");

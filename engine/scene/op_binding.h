@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,15 @@ template <>
 struct FieldCodec<OpBinding> {
     static void read(const nlohmann::json& j, const LoadContext& ctx, OpBinding& out);
 };
+
+QV_FIELD_TYPE_NAME(OpBinding, "binding");
+
+// The operations a binding may call on an object itself, under the component name "GameObject".
+struct ObjectOp {
+    const char* name;
+    ArgKind kind;
+};
+const std::vector<ObjectOp>& game_object_ops();
 
 // Reads an argument of the given kind from JSON (used by bindings and the simulator).
 bool read_op_arg(const nlohmann::json& j, ArgKind kind, const LoadContext& ctx, OpArg& out,

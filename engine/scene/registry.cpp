@@ -277,6 +277,11 @@ const TypeInfo* Registry::find(std::type_index type) const {
     return it == by_type_.end() ? nullptr : find(it->second);
 }
 
+std::string registered_type_name(std::type_index type) {
+    const TypeInfo* info = Registry::get().find(type);
+    return info ? info->name : "component";
+}
+
 std::vector<std::string> Registry::names() const {
     std::vector<std::string> out;
     for (auto& [n, i] : by_name_) out.push_back(n);

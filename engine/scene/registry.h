@@ -71,6 +71,9 @@ const char* arg_kind_name(ArgKind k);
 struct FieldInfo {
     std::string name;
     std::function<void(Component&, const nlohmann::json&, const LoadContext&)> read;
+    // What the field holds ("float", "ref Text", "list<binding>"), for the component listing.
+    // A function: a referenced component's name is known only once every class has registered.
+    std::string (*type_name)() = nullptr;
 };
 
 struct OpInfo {
@@ -180,6 +183,42 @@ struct FieldCodec<std::vector<E>> {
     }
 };
 
+// The name of a field type, as the component listing shows it. Every type that has a FieldCodec
+// has one; a codec without a name does not compile when a class binds a field of it.
+template <class F, class Enable = void>
+struct FieldTypeName;
+
+#define QV_FIELD_TYPE_NAME(F, text) \
+    template <>                     \
+    struct FieldTypeName<F> {       \
+        static std::string name() { return text; } \
+    }
+QV_FIELD_TYPE_NAME(int, "int");
+QV_FIELD_TYPE_NAME(float, "float");
+QV_FIELD_TYPE_NAME(double, "double");
+QV_FIELD_TYPE_NAME(bool, "bool");
+QV_FIELD_TYPE_NAME(std::string, "string");
+QV_FIELD_TYPE_NAME(Vec2, "vec2");
+QV_FIELD_TYPE_NAME(Vec3, "vec3");
+QV_FIELD_TYPE_NAME(Color, "color");
+QV_FIELD_TYPE_NAME(Ref<Object>, "object");
+QV_FIELD_TYPE_NAME(MaterialRef, "material");
+QV_FIELD_TYPE_NAME(SpriteRef, "sprite");
+QV_FIELD_TYPE_NAME(AudioClipRef, "sound clip");
+QV_FIELD_TYPE_NAME(AnimationCurve, "curve");
+
+// The registered name of a component class ("component" when it has none).
+std::string registered_type_name(std::type_index type);
+
+template <class C>
+struct FieldTypeName<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+    static std::string name() { return "ref " + registered_type_name(typeid(C)); }
+};
+template <class E>
+struct FieldTypeName<std::vector<E>> {
+    static std::string name() { return "list<" + FieldTypeName<E>::name() + ">"; }
+};
+
 template <class A>
 struct ArgTraits;
 template <>
@@ -233,7 +272,8 @@ public:
         info_.fields.push_back({std::move(name), [member](Component& c, const nlohmann::json& j,
                                                           const LoadContext& ctx) {
                                     FieldCodec<F>::read(j, ctx, static_cast<T&>(c).*member);
-                                }});
+                                },
+                             &FieldTypeName<F>::name});
         return *this;
     }
 

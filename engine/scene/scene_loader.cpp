@@ -144,9 +144,20 @@ struct Builder {
     const AssetLibrary& assets;
     const SceneLoader::Plan* plan = nullptr;
     std::vector<Pending> pending;
+    std::vector<std::string>* faults = nullptr;  // see SceneLoader::collect_faults
 
     [[noreturn]] void fail(const std::string& where, const std::string& msg) {
         throw SceneError(label + ": " + where + ": " + msg);
+    }
+    // Runs step; a fault it raises is collected when faults are, else thrown.
+    template <class Step>
+    void collecting(Step&& step) {
+        if (!faults) return step();
+        try {
+            step();
+        } catch (const SceneError& e) {
+            faults->push_back(e.what());
+        }
     }
 
     // own: a prefab instance whose name, tag, active and transform replace those of node.
@@ -180,7 +191,7 @@ struct Builder {
         auto where = [&] { return "object '" + obj->path() + "'"; };
         if (depth > SceneLoader::kMaxDepth) fail(where(), "objects nested too deeply");
         for (auto& [k, v] : node.items())
-            if (!is_object_key(k)) fail(where(), "unknown key '" + k + "'");
+            if (!is_object_key(k)) collecting([&] { fail(where(), "unknown key '" + k + "'"); });
         try {
             if (const json* tag = key("tag")) obj->tag = tag->get<std::string>();
             if (const json* active = key("active"))
@@ -212,7 +223,10 @@ struct Builder {
                     fail(where(), "every component needs a \"type\"");
                 std::string type = c["type"].get<std::string>();
                 const TypeInfo* info = Registry::get().find(type);
-                if (!info) fail(where(), "unknown component type '" + type + "'");
+                if (!info) {
+                    collecting([&] { fail(where(), "unknown component type '" + type + "'"); });
+                    continue;
+                }
                 auto comp = info->make();
                 obj->attach(comp);
                 pending.push_back({comp, obj.get(), info, &c});
@@ -238,23 +252,27 @@ struct Builder {
             for (auto& [k, v] : p.fields->items()) {
                 if (k == "type") continue;
                 ctx.field = k;
-                if (k == "enabled") {
-                    if (!v.is_boolean()) ctx.fail("expected true or false");
-                    p.component->set_enabled(v.get<bool>());
-                    continue;
-                }
-                const FieldInfo* f = p.info->find_field(k);
-                if (!f) ctx.fail("unknown field");
-                try {
-                    f->read(*p.component, v, ctx);
-                } catch (const json::exception& e) {
-                    ctx.fail(e.what());
-                }
+                collecting([&] {
+                    if (k == "enabled") {
+                        if (!v.is_boolean()) ctx.fail("expected true or false");
+                        p.component->set_enabled(v.get<bool>());
+                        return;
+                    }
+                    const FieldInfo* f = p.info->find_field(k);
+                    if (!f) ctx.fail("unknown field");
+                    try {
+                        f->read(*p.component, v, ctx);
+                    } catch (const json::exception& e) {
+                        ctx.fail(e.what());
+                    }
+                });
             }
             ctx.field.clear();
             if (p.info->validate) {
-                std::string err = p.info->validate(*p.component);
-                if (!err.empty()) ctx.fail(err);
+                collecting([&] {
+                    std::string err = p.info->validate(*p.component);
+                    if (!err.empty()) ctx.fail(err);
+                });
             }
         }
     }
@@ -414,7 +432,7 @@ std::unique_ptr<Scene> SceneLoader::build_scene(const json& doc, const std::stri
     // Objects are built straight from the document, prefab instances as the plan says. The plan
     // is kept until the end: fields are read after every object is built.
     Plan instances;
-    Builder b{label, assets_, &instances, {}};
+    Builder b{label, assets_, &instances, {}, faults_};
     const auto& objects = doc["objects"];
     std::size_t n = 0;
     for (auto& node : objects) {
@@ -424,7 +442,15 @@ std::unique_ptr<Scene> SceneLoader::build_scene(const json& doc, const std::stri
             } catch (const json::exception& e) {
                 // Merging a prefab with an instance of the wrong shape (a "name" or "type" that
                 // is not a text, a child that is not an object).
-                throw SceneError(label + ": " + e.what());
+                SceneError fault(label + ": " + e.what());
+                if (!faults_) throw fault;
+                faults_->push_back(fault.what());
+                continue;
+            } catch (const SceneError& e) {
+                // A check goes on with the other objects; references to this one will fail too.
+                if (!faults_) throw;
+                faults_->push_back(e.what());
+                continue;
             }
         }
         scene->add_root(b.build(node, nullptr, 0));
@@ -447,7 +473,7 @@ std::shared_ptr<Object> SceneLoader::build_prefab(const std::string& prefab) con
             throw SceneError(label + ": " + e.what());
         }
     }
-    Builder b{label, assets_, nullptr, {}};
+    Builder b{label, assets_, nullptr, {}, faults_};
     auto root = b.build(node.is_null() ? *cached.node : node, nullptr, 0);
     std::vector<std::shared_ptr<Object>> roots{root};
     b.fill(roots);

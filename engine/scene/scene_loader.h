@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -47,6 +48,12 @@ public:
     // Builds one prefab into a detached object tree, fields filled; references resolve within it.
     std::shared_ptr<Object> build_prefab(const std::string& prefab) const;
 
+    // For a content check: a fault of one component or field (an unknown type, field,
+    // operation, reference or asset, a value of the wrong form) is added to `faults` and the
+    // load goes on, so that one pass names each of them; a fault of the file's shape still
+    // throws. Null, the default: the first fault throws. Not for a loader the game plays with.
+    void collect_faults(std::vector<std::string>* faults) { faults_ = faults; }
+
     // Reads a JSON file with the loader's size limit; throws SceneError naming the file.
     static nlohmann::json read_json(const std::filesystem::path& file);
 
@@ -76,6 +83,7 @@ private:
 
     std::filesystem::path content_dir_;
     const AssetLibrary& assets_;
+    std::vector<std::string>* faults_ = nullptr;
     mutable std::mutex prefab_mutex_;
     mutable std::map<std::string, nlohmann::json> prefabs_;
     mutable std::map<std::string, Expanded> expanded_;

@@ -1,0 +1,210 @@
+#include "apps/sim/content_check.h"
+
+#include <algorithm>
+#include <exception>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "apps/sim/script.h"
+#include "engine/scene/assets.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_loader.h"
+
+namespace qv::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fault copied into every instance of a prefab would otherwise bury the rest of the list.
+constexpr std::size_t kProblemsPerFile = 20;
+
+class Checker {
+public:
+    explicit Checker(ContentReport& report) : report_(report) {}
+
+    // Adds the faults of one file, prefixed with the file's name where the message lacks it.
+    void add(const std::string& file, std::vector<std::string> faults) {
+        std::size_t shown = std::min(faults.size(), kProblemsPerFile);
+        for (std::size_t i = 0; i < shown; ++i)
+            report_.problems.push_back(faults[i].starts_with(file) ? faults[i]
+                                                                   : file + ": " + faults[i]);
+        if (faults.size() > shown)
+            report_.problems.push_back(file + ": and " + std::to_string(faults.size() - shown) +
+                                       " more problems of the same file");
+    }
+
+    // Runs one file's load with the loader collecting its faults; a fault that ends the load
+    // is the last one.
+    template <class Load>
+    std::vector<std::string> load(SceneLoader& loader, Load&& step) {
+        std::vector<std::string> faults;
+        loader.collect_faults(&faults);
+        try {
+            step();
+        } catch (const std::exception& e) {
+            faults.push_back(e.what());
+        }
+        loader.collect_faults(nullptr);
+        return faults;
+    }
+
+private:
+    ContentReport& report_;
+};
+
+// A prefab built on its own has only itself to resolve references in, while an instance resolves
+// them in its scene too: a car's arrow points at its level's goal ("../../Goal"), a coin at the
+// HUD's label ("coinText"). Those are checked in every scene that places the prefab; on its own,
+// only a reference that stays inside ("./Child") must resolve.
+bool points_outside_the_prefab(const std::string& fault) {
+    if (fault.find("climbs above the top of the scene") != std::string::npos) return true;
+    const std::string marker = ": reference '";
+    auto at = fault.rfind(marker);
+    if (at == std::string::npos || !fault.ends_with("' names no object")) return false;
+    std::string path = fault.substr(at + marker.size());
+    return !path.starts_with("./") && !path.starts_with("../");
+}
+
+std::vector<std::string> read_build_list(const fs::path& content_dir, Checker& checker) {
+    fs::path file = content_dir / "build.json";
+    std::vector<std::string> names;
+    try {
+        auto doc = SceneLoader::read_json(file);
+        if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+            throw SceneError(file.string() + ": the build list is {\"scenes\": [\"Name\", ...]}");
+        for (auto& n : doc["scenes"]) {
+            if (!n.is_string()) throw SceneError(file.string() + ": scene names are strings");
+            names.push_back(n.get<std::string>());
+        }
+        if (names.empty()) throw SceneError(file.string() + ": the build list names no scene");
+    } catch (const std::exception& e) {
+        checker.add(file.string(), {e.what()});
+    }
+    return names;
+}
+
+// Every clip that names a sound file must find it: the window would otherwise play silence.
+void check_assets(const fs::path& content_dir, AssetLibrary& assets, Checker& checker) {
+    fs::path file = content_dir / "assets.json";
+    if (!fs::exists(file)) return;
+    try {
+        assets.load(file);
+    } catch (const std::exception& e) {
+        checker.add(file.string(), {e.what()});
+        return;
+    }
+    std::vector<std::string> faults;
+    for (const std::string& name : assets.clip_names()) {
+        AudioClipRef clip = assets.clip(name);
+        if (!clip->file.empty() && !fs::exists(content_dir / clip->file))
+            faults.push_back("clip '" + name + "': no sound file '" + clip->file + "'");
+    }
+    checker.add(file.string(), std::move(faults));
+}
+
+// The one place that knows the play-script parser: each fault it raises is kept and the parse
+// goes on after the faulty line, so that every faulty line of a script is named.
+std::vector<std::string> parse_play_script(const fs::path& file,
+                                           const std::set<std::string>& scene_names) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {file.string() + ": cannot read the script"};
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    std::vector<std::pair<int, std::string>> faults;  // by line
+    auto add = [&](int line, const std::string& message) {
+        faults.emplace_back(line, file.string() + ":" + std::to_string(line) + ": " + message);
+    };
+    auto check_lines = [&](const Script& script, int lines_before) {
+        for (const ScriptLine& line : script.lines())
+            if (line.verb == "expect scene" && !scene_names.count(line.arg(0)))
+                add(lines_before + line.number,
+                    "scene '" + line.arg(0) + "' is not in the build list");
+    };
+    // Where the line after `count` lines from `from` begins, or npos past the end.
+    auto skip_lines = [&](std::size_t from, int count) {
+        for (int i = 0; i < count && from != std::string::npos; ++i) {
+            from = text.find('\n', from);
+            if (from != std::string::npos) ++from;
+        }
+        return from;
+    };
+    std::size_t from = 0;  // where the unparsed rest begins
+    int lines_before = 0;  // lines of the script before it
+    while (from != std::string::npos) {
+        std::string_view rest = std::string_view(text).substr(from);
+        try {
+            check_lines(Script::parse(rest, file.string()), lines_before);
+            break;
+        } catch (const ScriptError& e) {
+            if (e.line() <= 0) {
+                faults.emplace_back(0, file.string() + ": " + e.message());
+                break;
+            }
+            add(lines_before + e.line(), e.message());
+            // The lines before the faulty one parse on their own; their expectations still count.
+            std::size_t faulty = skip_lines(from, e.line() - 1);
+            try {
+                check_lines(Script::parse(rest.substr(0, faulty - from), file.string()),
+                            lines_before);
+            } catch (const ScriptError&) {
+            }
+            from = skip_lines(faulty, 1);
+            lines_before += e.line();
+        }
+    }
+    std::stable_sort(faults.begin(), faults.end(),
+                     [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& [line, message] : faults) out.push_back(std::move(message));
+    return out;
+}
+
+std::vector<fs::path> files_in(const fs::path& dir, const std::string& extension) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return out;
+    for (auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_regular_file() && entry.path().extension() == extension)
+            out.push_back(entry.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+ContentReport check_content(const fs::path& content_dir) {
+    ContentReport report;
+    Checker checker(report);
+    if (!fs::is_directory(content_dir)) {
+        report.problems.push_back(content_dir.string() + ": no such content folder");
+        return report;
+    }
+    AssetLibrary assets;
+    check_assets(content_dir, assets, checker);
+    SceneLoader loader(content_dir, assets);
+
+    std::vector<std::string> build_list = read_build_list(content_dir, checker);
+    std::set<std::string> scene_names(build_list.begin(), build_list.end());
+    for (const std::string& name : build_list) {
+        fs::path file = content_dir / "scenes" / (name + ".json");
+        checker.add(file.string(), checker.load(loader, [&] { loader.load_file(file, name); }));
+        ++report.scenes;
+    }
+    for (const fs::path& file : files_in(content_dir / "prefabs", ".json")) {
+        auto faults = checker.load(loader, [&] { loader.build_prefab(file.stem().string()); });
+        std::erase_if(faults, points_outside_the_prefab);
+        checker.add(file.string(), std::move(faults));
+        ++report.prefabs;
+    }
+    for (const fs::path& file : files_in(content_dir / "play", ".qvs")) {
+        checker.add(file.string(), parse_play_script(file, scene_names));
+        ++report.scripts;
+    }
+    return report;
+}
+
+}  // namespace qv::sim

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/scenarios/sim_process.h"
+
+namespace qv::scenario_test {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+// A content folder small enough to read at a glance, with one of each thing the check looks
+// at: a scene from the build list, a prefab instance, an object reference, a button binding,
+// an asset and a play script.
+const std::map<std::string, std::string> kGoodContent = {
+    {"build.json", R"({"scenes": ["Menu"]})"},
+    {"assets.json", R"({"materials": {"Grass": {"color": [0.3, 0.6, 0.3, 1]}}})"},
+    // The sign's button calls the scene's loader: a reference a prefab can resolve only where
+    // it is placed.
+    {"prefabs/Sign.json", R"({"name": "Sign", "components": [
+  {"type": "Text", "text": "Hi"},
+  {"type": "Loading", "Loading_Panel": "./Board"},
+  {"type": "Button", "onClick": [
+    {"target": "Loader", "component": "Loading", "op": "ShowLoadingScreen"}]}],
+ "children": [{"name": "Board"}]})"},
+    {"scenes/Menu.json", R"({"objects": [
+  {"name": "Panel", "active": false},
+  {"name": "Loader", "components": [{"type": "Loading", "Loading_Panel": "Panel"}]},
+  {"name": "StartButton", "components": [{"type": "Button", "onClick": [
+    {"target": "Loader", "component": "Loading", "op": "ShowLoadingScreen"}]}]},
+  {"name": "Floor", "components": [{"type": "MeshRenderer", "material": "Grass"}]},
+  {"prefab": "Sign", "name": "Sign"}
+]})"},
+    {"play/menu.qvs", "wait 1\nexpect scene Menu\ntap StartButton\n"},
+};
+
+struct Mistake {
+    std::string file;
+    std::string from;
+    std::string to;
+};
+
+struct BrokenCase {
+    std::string name;
+    std::vector<Mistake> mistakes;
+    // Each problem the check must name, as parts that one line of its output holds together.
+    std::vector<std::vector<std::string>> problems;
+};
+
+const std::vector<BrokenCase> kBrokenCases = {
+    {"misspelt component type",
+     {{"scenes/Menu.json", R"("type": "Loading")", R"("type": "Loadng")"}},
+     {{"scenes/Menu.json", "object 'Loader'", "unknown component type 'Loadng'"}}},
+    {"misspelt field",
+     {{"scenes/Menu.json", R"("Loading_Panel":)", R"("LoadingPanel":)"}},
+     {{"scenes/Menu.json", "object 'Loader'", "component 'Loading'", "field 'LoadingPanel'",
+       "unknown field"}}},
+    {"misspelt operation in a button binding",
+     {{"scenes/Menu.json", R"("op": "ShowLoadingScreen")", R"("op": "ShowLoadScreen")"}},
+     {{"scenes/Menu.json", "object 'StartButton'", "component 'Button'", "field 'onClick'",
+       "no public operation 'ShowLoadScreen'"}}},
+    {"dangling object reference",
+     {{"scenes/Menu.json", R"("Loading_Panel": "Panel")", R"("Loading_Panel": "Pannel")"}},
+     {{"scenes/Menu.json", "object 'Loader'", "component 'Loading'", "field 'Loading_Panel'",
+       "'Pannel' names no object"}}},
+    {"dangling asset",
+     {{"scenes/Menu.json", R"("material": "Grass")", R"("material": "Gras")"}},
+     {{"scenes/Menu.json", "object 'Floor'", "component 'MeshRenderer'", "field 'material'",
+       "no material named 'Gras'"}}},
+    {"dangling prefab",
+     {{"scenes/Menu.json", R"("prefab": "Sign")", R"("prefab": "Sing")"}},
+     {{"scenes/Menu.json", "no prefab named 'Sing'"}}},
+    {"misspelt field in a prefab, named in the prefab and in the scene that uses it",
+     {{"prefabs/Sign.json", R"("text":)", R"("txt":)"}},
+     {{"prefabs/Sign.json", "object 'Sign'", "component 'Text'", "field 'txt'"},
+      {"scenes/Menu.json", "object 'Sign'", "component 'Text'", "field 'txt'"}}},
+    {"dangling reference inside a prefab",
+     {{"prefabs/Sign.json", R"("./Board")", R"("./Bored")"}},
+     {{"prefabs/Sign.json", "object 'Sign'", "component 'Loading'", "field 'Loading_Panel'",
+       "'./Bored' names no object"}}},
+    {"bad play-script line",
+     {{"play/menu.qvs", "wait 1", "wiat 1"}},
+     {{"play/menu.qvs:1:"}}},
+    {"play script expecting a scene the build list lacks",
+     {{"play/menu.qvs", "expect scene Menu", "expect scene Manu"}},
+     {{"play/menu.qvs:2:", "'Manu'"}}},
+    {"every mistake of a load is named, not only the first",
+     {{"scenes/Menu.json", R"("Loading_Panel":)", R"("LoadingPanel":)"},
+      {"scenes/Menu.json", R"("material": "Grass")", R"("material": "Gras")"},
+      {"play/menu.qvs", "wait 1", "wiat 1"},
+      {"play/menu.qvs", "tap StartButton", "tap"}},
+     {{"scenes/Menu.json", "field 'LoadingPanel'"},
+      {"scenes/Menu.json", "no material named 'Gras'"},
+      {"play/menu.qvs:1:"},
+      {"play/menu.qvs:3:"}}},
+};
+
+class ContentCheckTest : public ::testing::Test {
+protected:
+    ContentCheckTest() {
+        std::string pattern = (fs::temp_directory_path() / "qv-check-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        dir_ = pattern;
+    }
+    ~ContentCheckTest() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Writes the small content folder with the mistakes made, and returns it.
+    fs::path write_content(const std::string& name, const std::vector<Mistake>& mistakes) {
+        fs::path root = dir_ / name;
+        for (auto [file, text] : kGoodContent) {
+            for (const Mistake& m : mistakes) {
+                if (m.file != file) continue;
+                auto at = text.find(m.from);
+                if (at == std::string::npos) throw std::logic_error("no '" + m.from + "' in " + file);
+                text.replace(at, m.from.size(), m.to);
+            }
+            fs::create_directories((root / file).parent_path());
+            std::ofstream(root / file) << text;
+        }
+        return root;
+    }
+
+    SimResult check(const fs::path& content) {
+        return run_sim({"--check-content", "--content", content.string()}, dir_);
+    }
+
+    fs::path dir_;
+};
+
+bool some_line_holds(const std::string& output, const std::vector<std::string>& parts) {
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        bool all = true;
+        for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
+        if (all) return true;
+    }
+    return false;
+}
+
+TEST_F(ContentCheckTest, TheSmallContentAndTheRealContentPass) {
+    SimResult small = check(write_content("good", {}));
+    EXPECT_EQ(small.exit_code, 0) << small.all();
+    EXPECT_NE(small.out.find("1 scenes, 1 prefabs and 1 play scripts checked"), std::string::npos)
+        << small.all();
+
+    SimResult real = check(fs::path(QV_SOURCE_DIR) / "content");
+    EXPECT_EQ(real.exit_code, 0) << real.all();
+    EXPECT_EQ(real.err, "");
+}
+
+TEST_F(ContentCheckTest, EachMistakeFailsTheCheckNamingWhereItIs) {
+    int n = 0;
+    for (const BrokenCase& c : kBrokenCases) {
+        SCOPED_TRACE(c.name);
+        SimResult r = check(write_content("case" + std::to_string(n++), c.mistakes));
+        EXPECT_EQ(r.exit_code, 1) << r.all();
+        for (const auto& parts : c.problems)
+            EXPECT_TRUE(some_line_holds(r.err, parts))
+                << "no line names all of: " << json(parts).dump() << "\n" << r.all();
+    }
+}
+
+TEST_F(ContentCheckTest, AMissingContentFolderOrBuildListIsAProblem) {
+    SimResult none = check(dir_ / "nowhere");
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_NE(none.err.find("nowhere"), std::string::npos) << none.all();
+
+    fs::path content = write_content("nobuild", {});
+    fs::remove(content / "build.json");
+    SimResult r = check(content);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(some_line_holds(r.err, {"build.json"})) << r.all();
+}
+
+// The listing comes from the classes' own bind(): a field's type, a reference's component and
+// an operation's argument are what the code declares.
+TEST_F(ContentCheckTest, TheListingShowsTheRegisteredFieldsAndOperations) {
+    SimResult r = run_sim({"--list-components"}, dir_);
+    ASSERT_EQ(r.exit_code, 0) << r.all();
+    json doc = json::parse(r.out);
+    auto find = [&](const std::string& name) {
+        for (auto& c : doc["components"])
+            if (c["name"] == name) return c;
+        return json();
+    };
+    auto has = [](const json& list, const std::string& name, const std::string& key,
+                  const std::string& value) {
+        for (auto& e : list)
+            if (e["name"] == name) return e[key] == value;
+        return false;
+    };
+    json button = find("Button");
+    EXPECT_TRUE(has(button["fields"], "onClick", "type", "list<binding>")) << button.dump();
+    EXPECT_TRUE(has(button["fields"], "interactable", "type", "bool")) << button.dump();
+    json loading = find("Loading");
+    EXPECT_TRUE(has(loading["fields"], "Loading_Panel", "type", "object")) << loading.dump();
+    EXPECT_TRUE(has(loading["operations"], "ShowLoadingScreen", "argument", "none"));
+    json menu = find("MainMenuHandler");
+    EXPECT_TRUE(has(menu["operations"], "ButtonFunction", "argument", "string")) << menu.dump();
+    EXPECT_TRUE(has(doc["objectOperations"], "SetActive", "argument", "bool"));
+    // A reference to a component names the component's registered type.
+    bool names_a_component = false;
+    for (auto& c : doc["components"])
+        for (auto& f : c["fields"])
+            names_a_component = names_a_component || (c["name"] == "GameManager" && f["name"] == "carMaterialManager" && f["type"] == "ref CarMaterialManager");
+    EXPECT_TRUE(names_a_component);
+}
+
+}  // namespace
+}  // namespace qv::scenario_test
