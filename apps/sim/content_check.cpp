@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "apps/sim/script.h"
+#include "apps/common/script.h"
 #include "engine/scene/assets.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene.h"
@@ -118,8 +118,15 @@ std::vector<std::string> parse_play_script(const fs::path& file,
     auto add = [&](int line, const std::string& message) {
         faults.emplace_back(line, file.string() + ":" + std::to_string(line) + ": " + message);
     };
+    using app::Script;
+    using app::ScriptError;
     auto check_lines = [&](const Script& script, int lines_before) {
-        for (const ScriptLine& line : script.lines())
+        try {
+            script.check_for(app::ScriptApp::Simulator, std::nullopt);
+        } catch (const ScriptError& e) {
+            add(lines_before + e.line(), e.message());
+        }
+        for (const app::ScriptLine& line : script.lines())
             if (line.verb == "expect scene" && !scene_names.count(line.arg(0)))
                 add(lines_before + line.number,
                     "scene '" + line.arg(0) + "' is not in the build list");
