@@ -102,6 +102,7 @@ const std::vector<VerbSpec>& verbs() {
          "expect ad banner|rectangle shown|hidden",
          {choice({"banner", "rectangle"}), choice({"shown", "hidden"})}},
         {"expect notification", "expect notification TITLE", {kAny}, 0, true},
+        {"expect layout", "expect layout", {}},
     };
     return table;
 }

@@ -9,6 +9,7 @@
 
 #include "apps/common/game_app.h"
 #include "apps/common/scene_query.h"
+#include "apps/common/screen_layout.h"
 #include "engine/physics/collider.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/registry.h"
@@ -284,6 +285,11 @@ void ScriptRunner::act_tap(const ScriptLine& l) {
     Object& o = SceneQuery(rt).require_object(l.arg(0));
     Button* b = o.get_component<Button>();
     if (!b) error(script_, l, "object '" + o.path() + "' has no Button");
+    // The ad or dialog on top takes the tap; the game behind it sees nothing.
+    if (modal_up(host_.game_app().services())) {
+        rt.trace("tap", {{"object", o.name}, {"refused", "under an ad"}, {"line", l.number}});
+        return;
+    }
     if (b->click()) return;
     // A click that the button does not take is no error: the player tapped a dead button.
     std::string why = !o.active_in_hierarchy() ? "hidden"
@@ -335,6 +341,14 @@ void ScriptRunner::act_set(const ScriptLine& l) {
         if (value != "on" && value != "off") error(script_, l, "set network takes on or off");
         game.runtime().set_network_reachable(value == "on");
         game.runtime().trace("network", {{"reachable", value == "on"}});
+        return;
+    }
+    if (name == "layout.ad_strips") {
+        // Off: judge the interface as if it did not keep clear of the ads, to see what they
+        // would cover.
+        if (value != "on" && value != "off")
+            error(script_, l, "set layout.ad_strips takes on or off");
+        ad_strips_ = value == "on";
         return;
     }
     std::string err;
@@ -409,6 +423,23 @@ void ScriptRunner::check(const ScriptLine& l) {
                                           : game.services().rectangle_shown();
         bool want = l.arg(1) == "shown";
         if (shown != want) fail(l, "the " + l.arg(0) + " is " + (shown ? "shown" : "hidden"));
+    } else if (what == "layout") {
+        // At every checked screen size: nothing a player reaches or reads under an ad or off
+        // the screen.
+        auto sl = ScreenLayout::from_settings(game.runtime());
+        sl.reserve_ad_strips(ad_strips_);
+        std::string found;
+        int count = 0;
+        for (const auto& size : kCheckedScreens) {
+            const Vec2 window{static_cast<float>(size.width), static_cast<float>(size.height)};
+            for (const auto& f : sl.faults(game.runtime(), game.services(), window))
+                if (++count <= 6)
+                    found += (found.empty() ? "" : "; ") + std::to_string(size.width) + "x" +
+                             std::to_string(size.height) + " " + f;
+        }
+        if (count > 0)
+            fail(l, std::to_string(count) + " layout fault" + (count > 1 ? "s" : "") + ": " +
+                        found);
     } else if (what == "notification") {
         if (game.services().pending_notifications(l.arg(0)).empty())
             fail(l, "no notification titled " + json_quoted(l.arg(0)) + " is pending");

@@ -83,6 +83,7 @@ private:
     std::size_t events_seen_ = 0;
     bool in_event_group_ = false;
     Vec2 last_touch_{0, 0};
+    bool ad_strips_ = true;
 };
 
 }  // namespace qv::app

@@ -96,6 +96,7 @@ void Monkey::boot() {
     app::AppOptions app_options = options_.app;
     app_options.seed = rng_();  // each run of the app its own, from the monkey's seed
     app_ = std::make_unique<app::GameApp>(app_options);
+    screen_ = app::ScreenLayout::from_settings(rt());
     // The preferences loaded before a sink could be added: their complaints are in the log.
     for (const std::string& line : rt().log().lines())
         if (is_fault_line(line)) error_lines_.push_back(line);
@@ -176,6 +177,7 @@ void Monkey::act() {
 }
 
 void Monkey::tap_random_button() {
+    if (app::modal_up(app_->services())) return;  // the ad on top takes the finger
     std::vector<Button*> shown;
     std::vector<double> weights;
     for (Button* b : rt().find_components<Button>()) {
@@ -187,7 +189,7 @@ void Monkey::tap_random_button() {
         } else if (advances(name)) {
             w = 5.0;
             const char* mode = mode_scene(name);
-            if (mode && !scenes_reached_.count(mode)) w *= 10;
+            if (mode && !scenes_reached_.count(mode)) w *= 30;
         } else if (leaves(name) && frames_in_scene_ * options_.dt > 60) {
             w = 5.0;  // long enough here: back to the menu for another mode
         }
@@ -225,7 +227,11 @@ void Monkey::answer_prompts() {
         s.set("rate.answer", answers[between(0, 2)], err);
     }
     if (s.calendar_up() && chance(0.5)) {
-        if (auto day = s.claimable_day()) s.claim(*day, err);
+        // Claimed when a day is due, else closed: while it is up nothing behind it takes a tap.
+        if (auto day = s.claimable_day())
+            s.claim(*day, err);
+        else
+            s.local_calendar().close();
     }
     if (s.full_screen_ad() && chance(0.3) && s.close_full_screen_ad()) ++ads_closed_;
 }
@@ -244,6 +250,21 @@ void Monkey::check_frame() {
     if (coins < 0) fail("the coins are " + std::to_string(coins));
     if (frame_ % kPrefsCheckFrames == 0) check_stored_prefs();
     check_log();
+    check_layout();
+}
+
+void Monkey::check_layout() {
+    // What the player can reach and read at each screen shape, every frame: nothing under an
+    // ad and nothing off the screen.
+    for (const auto& size : app::kCheckedScreens) {
+        const Vec2 window{static_cast<float>(size.width), static_cast<float>(size.height)};
+        for (const auto& f : screen_->faults(rt(), app_->services(), window)) {
+            fail("at " + std::to_string(size.width) + "x" + std::to_string(size.height) + ", " +
+                 f);
+            return;
+        }
+    }
+    ++layout_checks_;
 }
 
 void Monkey::check_stored_prefs() {
@@ -349,11 +370,12 @@ Monkey::Status Monkey::run() {
         if (!s.empty()) reached += (reached.empty() ? "" : ", ") + s;
     std::printf(
         "monkey seed %llu: %lld frames (%.1f min of game time), %lld actions, %lld taps, %lld "
-        "quits, %lld kills, %lld unlocks, %lld ads closed, %lld preference checks\n"
+        "quits, %lld kills, %lld unlocks, %lld ads closed, %lld preference checks, %lld layout "
+        "checks at %zu screen sizes\n"
         "scenes reached: %s\n",
         static_cast<unsigned long long>(options_.monkey_seed.value_or(1)), frame_,
         frame_ * options_.dt / 60.0, actions_, taps_, quits_, kills_, teleports_, ads_closed_,
-        prefs_checks_, reached.c_str());
+        prefs_checks_, layout_checks_, std::size(app::kCheckedScreens), reached.c_str());
     if (!missing.empty() && failures_.empty()) {
         std::string list;
         for (const std::string& s : missing) list += (list.empty() ? "" : ", ") + s;

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "apps/common/game_app.h"
+#include "apps/common/screen_layout.h"
 #include "apps/sim/sim_options.h"
 
 namespace qv::sim {
@@ -44,6 +46,7 @@ private:
     void check_frame();
     void check_stored_prefs();
     void check_log();
+    void check_layout();
     void fail(const std::string& reason);
 
     bool chance(double p) { return std::bernoulli_distribution(p)(rng_); }
@@ -74,6 +77,8 @@ private:
     long long kills_ = 0;
     long long teleports_ = 0;
     long long prefs_checks_ = 0;
+    long long layout_checks_ = 0;
+    std::optional<app::ScreenLayout> screen_;
     long long ads_closed_ = 0;
     std::vector<std::string> build_list_;
     std::set<std::string> scenes_reached_;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -14,24 +17,43 @@ namespace qv::window {
 
 namespace {
 
-bool open_device() {
+bool open_device(const char* driver) {
+    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
 }
 
+// ALSA writes a page of errors to the console when it is asked for a card that is not there,
+// so it is tried only where the kernel lists a sound card.
+bool has_sound_card() {
+    std::ifstream cards("/proc/asound/cards");
+    std::string line;
+    if (!cards || !std::getline(cards, line)) return false;
+    return line.find("no soundcards") == std::string::npos;
+}
+
 }  // namespace
 
 AudioMixer::AudioMixer() {
-    if (open_device()) {
+    bool opened = false;
+    if (std::getenv("SDL_AUDIODRIVER")) {
+        opened = open_device(nullptr);  // the player's own choice
+    } else {
+        // The sound servers answer quietly when they are not running; the card comes next.
+        for (const char* driver : {"pipewire", "pulseaudio", "alsa"}) {
+            if (std::string_view(driver) == "alsa" && !has_sound_card()) continue;
+            if ((opened = open_device(driver))) break;
+        }
+    }
+    if (opened) {
         const char* d = SDL_GetCurrentAudioDriver();
         device_ = d ? d : "default";
     } else {
         // No sound card (a server, a container): the dummy driver keeps the mixer's clock.
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-        if (!open_device()) return;
-        device_ = "dummy (no sound device)";
+        if (!open_device("dummy")) return;
+        device_ = "none found, playing silently";
     }
     open_ = true;
     Uint16 format = 0;

@@ -22,7 +22,7 @@ public:
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
-    // "pulseaudio", "dummy (no sound device)", "none".
+    // "pulseaudio", "none found, playing silently", "none".
     const std::string& device() const { return device_; }
 
     void play(const void* source, const AudioClip& clip, float volume, bool loop) override;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/common/screen_layout.h"
 #include "platform/local/local_services.h"
 
 namespace qv::window {
 
 namespace {
 
-using platform::AdPosition;
 using platform::AdSlot;
 using platform::FullScreenKind;
 
@@ -25,33 +25,6 @@ constexpr Color kGold{0.95f, 0.75f, 0.2f, 1};
 UiRect centered(Vec2 window, Vec2 size) {
     const Vec2 min = (window - size) * 0.5f;
     return {min, min + size};
-}
-
-UiRect place_banner(AdPosition pos, Vec2 window, Vec2 size) {
-    float x = (window.x - size.x) * 0.5f, y = (window.y - size.y) * 0.5f;
-    switch (pos) {
-        case AdPosition::Top:
-            y = window.y - size.y;
-            break;
-        case AdPosition::Bottom:
-            y = 0;
-            break;
-        case AdPosition::TopLeft:
-            x = 0, y = window.y - size.y;
-            break;
-        case AdPosition::TopRight:
-            x = window.x - size.x, y = window.y - size.y;
-            break;
-        case AdPosition::BottomLeft:
-            x = 0, y = 0;
-            break;
-        case AdPosition::BottomRight:
-            x = window.x - size.x, y = 0;
-            break;
-        case AdPosition::Center:
-            break;
-    }
-    return {{x, y}, {x + size.x, y + size.y}};
 }
 
 bool rewarded(FullScreenKind k) {
@@ -95,12 +68,8 @@ void ServiceOverlays::button(const UiRect& r, const std::string& text, int px, c
 
 void ServiceOverlays::draw_banners(platform::LocalServices& s, Vec2 window) {
     const float dp = window.x / std::max(1.f, dp_width_);
-    for (const auto& v : s.visible_ad_views()) {
-        if (!v.visible || !v.loaded) continue;
-        Vec2 size{static_cast<float>(v.size.width) * dp, static_cast<float>(v.size.height) * dp};
-        if (size.x <= 0 || size.y <= 0) continue;
-        size = glm::min(size, window);
-        const UiRect r = place_banner(v.position, window, size);
+    for (const auto& v : app::ScreenLayout(dp_width_).ads(s, window)) {
+        const UiRect r = v.rect;
         batch_.rect(r, kAdFill);
         batch_.outline(r, std::max(1.f, 2 * dp), kAdEdge);
         const bool rect = v.slot == AdSlot::Rectangle;
@@ -109,7 +78,8 @@ void ServiceOverlays::draw_banners(platform::LocalServices& s, Vec2 window) {
         top.min.y = r.min.y + r.size().y * 0.45f;
         bottom.max.y = top.min.y;
         label(rect ? "Test Ad  300 x 250" : "Test Ad  banner", top, px, kInk, true);
-        label(v.ad_unit_id, bottom, std::max(8, px * 2 / 3), {0.35f, 0.35f, 0.4f, 1});
+        label(rect ? "medium rectangle" : "adaptive banner", bottom, std::max(8, px * 2 / 3),
+              {0.35f, 0.35f, 0.4f, 1});
         banners_.push_back(r);
     }
 }

@@ -35,6 +35,7 @@ public:
     // consent form, "later" to the rate prompt. False when nothing was up.
     bool back(platform::LocalServices& s);
     bool modal_up(const platform::LocalServices& s) const;
+    float dp_width() const { return dp_width_; }
 
 private:
     struct Control {

@@ -1,58 +1,11 @@
 #pragma once
 
-#include <vector>
+#include "engine/ui/ui_layout.h"
 
-#include "engine/core/math.h"
-
-namespace qv {
-class Object;
-class RectTransform;
-}  // namespace qv
-
+// The window draws and hit-tests the engine's layout.
 namespace qv::window {
-
-// A rectangle with y up (0,0 at the bottom left), in window pixels or reference units.
-struct UiRect {
-    Vec2 min{0, 0};
-    Vec2 max{0, 0};
-    Vec2 size() const { return max - min; }
-    bool contains(Vec2 p) const {
-        return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
-    }
-};
-
-// One shown interface element with its place in the window, in drawing order.
-struct UiElement {
-    Object* object = nullptr;
-    UiRect rect;      // window pixels, y up
-    float scale = 1;  // window pixels per reference unit, including the objects' own scale
-};
-
-// Lays the interface out the way a phone canvas would: the topmost RectTransform of each tree is
-// the canvas and covers the window; its units are reference pixels, scaled uniformly so that the
-// reference resolution fits the window (the smaller of the two ratios). Below it every element
-// is placed by its anchors, pivot, anchored position and size, and shrinks or grows with its
-// object's local scale about its pivot (panel transitions animate that scale).
-class UiLayout {
-public:
-    explicit UiLayout(Vec2 reference = {1280, 720}) : reference_(reference) {}
-
-    float canvas_scale(Vec2 window) const;
-    // Every shown element under `roots`, parents before children.
-    std::vector<UiElement> layout(const std::vector<Object*>& roots, Vec2 window) const;
-    // The rectangle of an element inside its parent's rectangle (same units).
-    static UiRect place(const UiRect& parent, const RectTransform& rt);
-
-private:
-    struct Affine {
-        Vec2 scale{1, 1};
-        Vec2 offset{0, 0};
-        Vec2 apply(Vec2 p) const { return p * scale + offset; }
-    };
-    void walk(Object& o, bool in_canvas, const UiRect& parent_local, const Affine& parent,
-              Vec2 window, std::vector<UiElement>& out) const;
-
-    Vec2 reference_;
-};
-
+using qv::ScreenInsets;
+using qv::UiElement;
+using qv::UiLayout;
+using qv::UiRect;
 }  // namespace qv::window

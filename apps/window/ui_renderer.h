@@ -32,6 +32,8 @@ public:
 
     UiRenderer(QuadBatch& batch, TextCache& texts) : batch_(batch), texts_(texts) {}
 
+    // The strips the ads hold; the canvas keeps clear of them from the next draw on.
+    void set_insets(const ScreenInsets& insets) { layout_.set_insets(insets); }
     void draw(Runtime& rt, Vec2 window);
     // The button under `p` (window pixels, y up) by the rule above, from the last frame's layout.
     Button* button_at(Vec2 p) const { return button_at(elements_, p); }

@@ -16,6 +16,7 @@
 #include "apps/window/quad_batch.h"
 #include "apps/window/scene_renderer.h"
 #include "apps/window/screenshot.h"
+#include "apps/common/screen_layout.h"
 #include "apps/window/service_overlays.h"
 #include "apps/window/text_cache.h"
 #include "apps/window/ui_renderer.h"
@@ -207,6 +208,16 @@ struct WindowApp::Session final : app::ScriptHost {
                     (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
                     press_back();
                 break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEWHEEL:
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+                // While an ad or a service's dialog is up the game behind it takes no touches:
+                // no drag turns the garage camera, no press starts a pedal. Releases still go
+                // through, so a finger held from before the ad ends.
+                if (overlays->modal_up(game->services())) return;
+                break;
             default:
                 break;
         }
@@ -316,11 +327,16 @@ struct WindowApp::Session final : app::ScriptHost {
         wheels.update(rt(), dt);
         const CameraView view = camera.view(rt(), px.x / std::max(1.f, px.y), dt);
         scene->draw(rt(), view, px, &wheels);
+        ui->set_insets(app::ScreenLayout::insets_around(
+            app::ScreenLayout(overlays->dp_width()).ads(game->services(), px), px));
         ui->draw(rt(), px);
         // The level being built behind the loading panel, 0.9 of the way once built and held.
         if (auto load = rt().background_load(); load && !load->is_done() && !load->failed())
             ui->draw_progress(load->progress() / 0.9f, px);
-        overlays->draw(game->services(), px, ui->canvas_scale(), rt().clock().unscaled_time());
+        // The services' own dialogs lie over the whole window, ads included, so they take the
+        // window's scale rather than the game's canvas inside the ad strips.
+        overlays->draw(game->services(), px, UiLayout().canvas_scale(px),
+                       rt().clock().unscaled_time());
         texts->end_frame();
     }
 

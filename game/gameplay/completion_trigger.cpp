@@ -1,5 +1,6 @@
 #include "game/gameplay/completion_trigger.h"
 
+#include "engine/physics/car_controller.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/runtime.h"
 #include "game/ads/remote_config_manager.h"
@@ -7,6 +8,7 @@
 #include "game/gameplay/game_manager.h"
 #include "game/progress/counters.h"
 #include "game/services/firebase_initializer.h"
+#include "platform/rate/rate_prompt.h"
 
 namespace qv::game {
 
@@ -27,7 +29,7 @@ void CompletionTrigger::GameWon() {
     const int unlocked = get(prefs, m.levels_unlocked);
     remember_unlocked(unlocked);
     set(prefs, m.levels_unlocked, saturating_add(unlocked, 1));
-    show(carController, false);
+    drive_car(false);
     invoke(m.panel_delay, [this] { ShowMainPanel(); });
     const int level = get(prefs, keys::LevelIndexReported);
     FirebaseInitializer::instance.with([&](FirebaseInitializer& f) {
@@ -37,12 +39,26 @@ void CompletionTrigger::GameWon() {
         p.ShowAdaptiveBanner_Gameplay();
         p.ShowRectangle_Complete_Bottom_Right();
     });
+    // Asked after a win rather than on menu taps: a player who has just won a few levels is the
+    // one worth asking, and a first visit to the garage is not the moment.
+    if (auto* rate = runtime().service<platform::RatePrompt>()) rate->increase_custom_event();
+}
+
+void CompletionTrigger::drive_car(bool on) {
+    // Only the driving stops while the win plays: the car stays in view, brakes to rest, and its
+    // lights and siren keep going, which hiding the whole object would end for good.
+    Object* car = carController.get();
+    if (!car) return;
+    if (auto* controller = car->get_component<CarController>())
+        controller->set_enabled(on);
+    else
+        show(carController, on);
 }
 
 void CompletionTrigger::ShowMainPanel() {
     show(YouWinPanel, false);
     show(MainPanel, true);
-    show(carController, true);
+    drive_car(true);
     GameManager::instance.with([](GameManager& g) { g.Nextlevel(); });
     const bool bottom_right = mode().bottom_right_rectangle;
     RemoteConfigManager::instance.with([bottom_right](RemoteConfigManager& p) {

@@ -41,6 +41,8 @@ protected:
     virtual void remember_unlocked(int) {}
 
 private:
+    void drive_car(bool on);
+
     bool gamewon = false;
 };
 

@@ -139,7 +139,6 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
              m.ExtraSkinDisable();
              m.DefaultSkinEnable();
              m.Hideallpanels();
-             m.IncreaseCustomEvent();
              show_all(m.Extras, true);
              show(m.mainmenu, true);
              show(m.TouchControl, true);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/physics/car_controller.h"
 #include "engine/physics/collider.h"
 #include "game/gameplay/coin.h"
 #include "game/gameplay/count_down.h"
@@ -82,6 +83,26 @@ TEST_P(TriggerTest, ASecondEntryDoesNothing) {
     EXPECT_EQ(prefs().get_int(t.key), 2) << "raised from the default 1 once";
     EXPECT_FALSE(active("YouWin"));
     EXPECT_EQ(events_named(std::string("Level_Completed_") + t.label + "_0"), 1);
+}
+
+// A driven car is not hidden by the win: it stops driving and stays in view with its lights, is
+// driven again with the completion panel, and the win counts towards the rate prompt.
+TEST_F(CompletionTest, TheWinningCarStaysInViewAndOnlyStopsDriving) {
+    auto scene = level_scene({goal("LevelWinSecond"), object("YouWin", false),
+                              object("Complete", false),
+                              object("PlayerCar", true, {{{"type", "CarController"}}}),
+                              object("Other")});
+    enter_level(scene);
+    auto* car = obj("PlayerCar").get_component<CarController>();
+    ASSERT_NE(car, nullptr);
+    const int asked_before = fakes.rate.count;
+    enter_goal();
+    EXPECT_TRUE(active("PlayerCar"));
+    EXPECT_FALSE(car->enabled());
+    EXPECT_EQ(fakes.rate.count - asked_before, 1);
+    rt().run_for(6.1);
+    EXPECT_TRUE(active("Complete"));
+    EXPECT_TRUE(car->enabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -45,6 +45,7 @@ protected:
         rt_->provide<platform::Mediation>(&fakes.mediation);
         rt_->provide<platform::RemoteConfig>(&fakes.remote_config);
         rt_->provide<platform::Analytics>(&fakes.analytics);
+        rt_->provide<platform::RatePrompt>(&fakes.rate);
     }
     ~LevelFixture() override {
         rt_->shutdown();

@@ -102,7 +102,7 @@ const CommandRow kCommandTable[] = {
      1,
      0,
      {"MainMenu_Home"},
-     1},
+     0},
     {"modeselection",
      true,
      {"ModeSelection", "DefaultSkinsEnable_0"},
@@ -381,7 +381,7 @@ TEST_F(MenuShellTest, CommandsMatchExactlyAndUnknownOnesDoNothing) {
     EXPECT_FALSE(prefs().has_key("Mode"));
 }
 
-TEST_F(MenuShellTest, MainTwiceCountsTwiceAndAsksTheInterstitialTwice) {
+TEST_F(MenuShellTest, MainTwiceAsksTheInterstitialTwiceAndNeverTheRatePrompt) {
     flags({"Int_MainMenu"});
     menu->ButtonFunction("Main");
     EXPECT_EQ(interstitial->show_count, 1);
@@ -392,7 +392,7 @@ TEST_F(MenuShellTest, MainTwiceCountsTwiceAndAsksTheInterstitialTwice) {
     const int before = second->show_count;
     menu->ButtonFunction("Main");
     EXPECT_EQ(second->show_count - before, 1);
-    EXPECT_EQ(fakes().rate.count, 2);
+    EXPECT_EQ(fakes().rate.count, 0);  // menu taps are no reason to ask for a rating
     EXPECT_EQ(event_names(), (Names{"MainMenu_Home", "MainMenu_Home"}));
 }
 

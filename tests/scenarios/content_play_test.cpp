@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +54,8 @@ std::vector<nlohmann::json> trace_of(const std::filesystem::path& work) {
 std::vector<std::string> level_scripts() {
     std::vector<std::string> out;
     for (auto& e : std::filesystem::directory_iterator(kContent / "play"))
-        if (e.path().extension() == ".qvs" && e.path().stem() != "playthrough")
+        if (e.path().extension() == ".qvs" && e.path().stem() != "playthrough" &&
+            e.path().stem() != "menu_tour")
             out.push_back(e.path().stem().string());
     std::sort(out.begin(), out.end());
     return out;
@@ -111,7 +113,6 @@ TEST(Playthrough, FollowsTheRoadOfALevelInOrder) {
         {{"kind", "analytics"}, {"name", "MainMenu_LevelSelection_Mode_2"}},
         {{"kind", "scene_load_started"}, {"scene", "GamPlayPoliceCars"}},
         {{"kind", "analytics"}, {"name", "Level_Started_Mode2_1"}},
-        {{"kind", "ad"}, {"event", "full_screen_opened"}},  // the level's interstitial
         {{"kind", "scene"}, {"scene", "GamPlayPoliceCars"}},
         {{"kind", "analytics"}, {"name", "Level_Started_PoliceCarMode_1"}},
         {{"kind", "trigger"}, {"trigger", "Coin0"}},
@@ -125,6 +126,59 @@ TEST(Playthrough, FollowsTheRoadOfALevelInOrder) {
         {{"kind", "scene"}, {"scene", "MainMenu"}},
     };
     for (const auto& step : road) EXPECT_TRUE(next(step)) << "missing, in order: " << step.dump();
+    std::filesystem::remove_all(work);
+}
+
+// Full-screen ads come at natural breaks, not on navigation taps: the tour of every menu screen
+// meets at most two, and a level played from its button to its end at most one.
+int full_screen_ads(const std::vector<nlohmann::json>& trace, double from_t = 0) {
+    int n = 0;
+    for (const auto& e : trace)
+        if (e.value("kind", "") == "ad" && e.contains("full_screen") && e.value("up", false) &&
+            e.value("t", 0.0) >= from_t)
+            ++n;
+    return n;
+}
+
+TEST(AdPacing, MenuTourMeetsAtMostTwoFullScreenAds) {
+    auto work = scratch("tour");
+    ASSERT_EQ(play(kContent / "play" / "menu_tour.qvs", work), 0) << read(work / "stderr.txt");
+    const int ads = full_screen_ads(trace_of(work));
+    std::printf("menu tour: %d full-screen ad(s)\n", ads);
+    EXPECT_LE(ads, 2);
+    std::filesystem::remove_all(work);
+}
+
+TEST(AdPacing, ALevelFromItsButtonToItsEndMeetsAtMostOneInterstitial) {
+    for (const char* level : {"GamPlayPoliceCars_level1", "GameplayCountryCars_level1",
+                              "StuntModeGameplay_level1"}) {
+        auto work = scratch(std::string("pace-") + level);
+        ASSERT_EQ(play(kContent / "play" / (std::string(level) + ".qvs"), work), 0)
+            << read(work / "stderr.txt");
+        const auto trace = trace_of(work);
+        double tapped = -1;
+        for (const auto& e : trace)
+            if (e.value("kind", "") == "click" && e.value("button", "").find("LevelButton") !=
+                                                      std::string::npos)
+                tapped = e.value("t", 0.0);
+        ASSERT_GE(tapped, 0) << level;
+        const int ads = full_screen_ads(trace, tapped);
+        std::printf("%s: %d full-screen ad(s) from the level button on\n", level, ads);
+        EXPECT_LE(ads, 1) << level;
+        std::filesystem::remove_all(work);
+    }
+}
+
+// The interface keeps clear of the ads on its own: the tour's layout checks hold at every
+// screen size, while the same screens laid out over the whole window have controls under the
+// banner.
+TEST(AdLayout, WithoutTheReservedStripsTheBannerCoversControls) {
+    auto work = scratch("strips");
+    std::ofstream(work / "off.qvs") << read(kContent / "play" / "menu_tour.qvs")
+                                    << "set layout.ad_strips off\nexpect layout\n";
+    EXPECT_EQ(play(work / "off.qvs", work), 1);
+    EXPECT_NE(read(work / "stderr.txt").find("under the banner"), std::string::npos)
+        << read(work / "stderr.txt");
     std::filesystem::remove_all(work);
 }
 

@@ -177,11 +177,11 @@ TEST_F(WindowRun, PlaysTheRealGameFromConsentToACompletedLevel) {
     const std::array<int, 3> gold{255, 209, 51}, play_green{51, 178, 89}, car_blue{59, 95, 251};
     const Shot shots[] = {
         {"menu.png", "17.3", {100, 25, 420, 115}, gold, 2000},         // "QUORVANE"
-        {"menu.png", "17.3", {50, 170, 350, 250}, play_green, 20000},  // Play
+        {"menu.png", "17.3", {50, 155, 300, 215}, play_green, 12000},  // Play
         {"garage.png", "18.8", {200, 30, 380, 90}, gold, 1000},        // "Garage"
         {"level.png", "38", {1178, 3, 1262, 87}, kPauseOrange, 5000},  // the pause button
         {"level.png", "38", {560, 330, 720, 450}, car_blue, 800},      // the car ahead
-        {"completion.png", "44.5", {100, 285, 680, 355}, gold, 5000},  // "Level complete!"
+        {"completion.png", "44.5", {150, 250, 690, 315}, gold, 5000},  // "Level complete!"
     };
     std::string args = "--content '" + content + "' --data-dir '" + (out_ / "data").string() +
                        "' --script '" + script + "' --fixed-dt 0.0166666667 --quit-after 45 ";

@@ -1,15 +1,16 @@
-#include "apps/window/ui_layout.h"
+#include "engine/ui/ui_layout.h"
 
 #include <algorithm>
 
 #include "engine/scene/object.h"
 #include "engine/ui/ui.h"
 
-namespace qv::window {
+namespace qv {
 
 float UiLayout::canvas_scale(Vec2 window) const {
     if (reference_.x <= 0 || reference_.y <= 0) return 1;
-    return std::max(1e-3f, std::min(window.x / reference_.x, window.y / reference_.y));
+    const Vec2 safe = insets_.safe_area(window).size();
+    return std::max(1e-3f, std::min(safe.x / reference_.x, safe.y / reference_.y));
 }
 
 UiRect UiLayout::place(const UiRect& parent, const RectTransform& rt) {
@@ -27,15 +28,16 @@ UiRect UiLayout::place(const UiRect& parent, const RectTransform& rt) {
 std::vector<UiElement> UiLayout::layout(const std::vector<Object*>& roots, Vec2 window) const {
     std::vector<UiElement> out;
     const float s = canvas_scale(window);
-    const UiRect canvas{{0, 0}, window / s};
-    const Affine to_window{{s, s}, {0, 0}};
+    const UiRect safe = insets_.safe_area(window);
+    const UiRect canvas{{0, 0}, safe.size() / s};
+    const Affine to_window{{s, s}, safe.min};
     for (Object* r : roots)
-        if (r) walk(*r, false, canvas, to_window, window, out);
+        if (r) walk(*r, false, canvas, to_window, out);
     return out;
 }
 
 void UiLayout::walk(Object& o, bool in_canvas, const UiRect& parent_local, const Affine& parent,
-                    Vec2 window, std::vector<UiElement>& out) const {
+                    std::vector<UiElement>& out) const {
     if (!o.active_in_hierarchy() || o.destroy_pending()) return;
     UiRect local = parent_local;
     Affine aff = parent;
@@ -56,7 +58,7 @@ void UiLayout::walk(Object& o, bool in_canvas, const UiRect& parent_local, const
         in_canvas = true;
     }
     // An object without a RectTransform inside a canvas passes its parent's rectangle on.
-    for (auto& ch : o.children()) walk(*ch, in_canvas, local, aff, window, out);
+    for (auto& ch : o.children()) walk(*ch, in_canvas, local, aff, out);
 }
 
-}  // namespace qv::window
+}  // namespace qv

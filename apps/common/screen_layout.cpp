@@ -1,0 +1,182 @@
+#include "apps/common/screen_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/scene/object.h"
+#include "engine/scene/runtime.h"
+#include "engine/ui/rich_text.h"
+#include "engine/ui/ui.h"
+#include "platform/local/local_services.h"
+
+namespace qv::app {
+
+namespace {
+
+using platform::AdPosition;
+using platform::AdSlot;
+
+constexpr Vec2 kReference{1280, 720};
+
+UiRect place_view(AdPosition pos, Vec2 window, Vec2 size) {
+    float x = (window.x - size.x) * 0.5f, y = (window.y - size.y) * 0.5f;
+    switch (pos) {
+        case AdPosition::Top:
+            y = window.y - size.y;
+            break;
+        case AdPosition::Bottom:
+            y = 0;
+            break;
+        case AdPosition::TopLeft:
+            x = 0, y = window.y - size.y;
+            break;
+        case AdPosition::TopRight:
+            x = window.x - size.x, y = window.y - size.y;
+            break;
+        case AdPosition::BottomLeft:
+            x = 0, y = 0;
+            break;
+        case AdPosition::BottomRight:
+            x = window.x - size.x, y = 0;
+            break;
+        case AdPosition::Center:
+            break;
+    }
+    return {{x, y}, {x + size.x, y + size.y}};
+}
+
+float scale_for(Vec2 safe) {
+    return std::min(safe.x / kReference.x, safe.y / kReference.y);
+}
+
+std::string rect_text(const UiRect& r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.0f,%.0f %.0f,%.0f)", r.min.x, r.min.y, r.max.x, r.max.y);
+    return buf;
+}
+
+// A control or a text the player is meant to reach or read; an empty label or a dead button is
+// decoration.
+bool matters(const Object& o) {
+    if (auto* b = o.get_component<Button>(); b && b->enabled() && b->interactable) return true;
+    if (auto* t = o.get_component<Text>(); t && t->enabled() && !t->text.empty() && t->color.a > 0)
+        return true;
+    if (auto* r = o.get_component<RichText>(); r && r->enabled() && !r->text.empty()) return true;
+    return false;
+}
+
+}  // namespace
+
+ScreenLayout ScreenLayout::from_settings(const Runtime& rt) {
+    float dp = 732;
+    const auto& s = rt.settings();
+    if (auto a = s.find("ads"); a != s.end() && a->is_object())
+        if (auto sc = a->find("screen"); sc != a->end() && sc->is_object())
+            if (auto w = sc->find("width_dp"); w != sc->end() && w->is_number())
+                dp = std::max(1.f, w->get<float>());
+    return ScreenLayout(dp);
+}
+
+std::vector<AdOnScreen> ScreenLayout::ads(const platform::LocalServices& s, Vec2 window) const {
+    std::vector<AdOnScreen> out;
+    const float dp = window.x / std::max(1.f, dp_width_);
+    for (const auto& v : s.visible_ad_views()) {
+        if (!v.visible || !v.loaded) continue;
+        Vec2 size{static_cast<float>(v.size.width) * dp, static_cast<float>(v.size.height) * dp};
+        if (size.x <= 0 || size.y <= 0) continue;
+        size = glm::min(size, window);
+        out.push_back({v.slot, place_view(v.position, window, size)});
+    }
+    return out;
+}
+
+ScreenInsets ScreenLayout::insets_around(const std::vector<AdOnScreen>& ads, Vec2 window) {
+    ScreenInsets in;
+    for (const auto& ad : ads) {
+        const UiRect& r = ad.rect;
+        const bool touches_left = r.min.x <= 0.5f, touches_right = r.max.x >= window.x - 0.5f;
+        const bool touches_bottom = r.min.y <= 0.5f, touches_top = r.max.y >= window.y - 0.5f;
+        const bool full_width = touches_left && touches_right;
+        const bool full_height = touches_bottom && touches_top;
+        // Candidate strips, each one clearing the view; the one that keeps the canvas largest.
+        ScreenInsets best = in;
+        float best_scale = -1;
+        auto consider = [&](ScreenInsets c) {
+            const float sc = scale_for(c.safe_area(window).size());
+            if (sc > best_scale) best_scale = sc, best = c;
+        };
+        if (!full_height) {
+            if (touches_bottom) {
+                ScreenInsets c = in;
+                c.bottom = std::max(c.bottom, r.max.y);
+                consider(c);
+            }
+            if (touches_top) {
+                ScreenInsets c = in;
+                c.top = std::max(c.top, window.y - r.min.y);
+                consider(c);
+            }
+        }
+        if (!full_width) {
+            if (touches_left) {
+                ScreenInsets c = in;
+                c.left = std::max(c.left, r.max.x);
+                consider(c);
+            }
+            if (touches_right) {
+                ScreenInsets c = in;
+                c.right = std::max(c.right, window.x - r.min.x);
+                consider(c);
+            }
+        }
+        if (best_scale >= 0) in = best;
+    }
+    return in;
+}
+
+UiLayout ScreenLayout::canvas_for(const std::vector<AdOnScreen>& shown, Vec2 window) const {
+    UiLayout l(kReference);
+    if (reserve_) l.set_insets(insets_around(shown, window));
+    return l;
+}
+
+std::vector<UiElement> ScreenLayout::layout(Runtime& rt, const platform::LocalServices& s,
+                                            Vec2 window) const {
+    return canvas_for(ads(s, window), window).layout(rt.roots(), window);
+}
+
+std::vector<std::string> ScreenLayout::faults(Runtime& rt, const platform::LocalServices& s,
+                                              Vec2 window) const {
+    std::vector<std::string> out;
+    if (modal_up(s)) return out;
+    const auto shown = ads(s, window);
+    const UiLayout l = canvas_for(shown, window);
+    const float canvas = l.canvas_scale(window);
+    const UiRect screen{{0, 0}, window};
+    for (const UiElement& e : l.layout(rt.roots(), window)) {
+        if (!matters(*e.object)) continue;
+        const Vec2 size = e.rect.size();
+        if (size.x < 1 || size.y < 1) continue;
+        // A panel on its way in or out is scaled; it is judged once it has settled.
+        if (std::abs(e.scale - canvas) > canvas * 0.01f) continue;
+        std::string what;
+        if (!e.rect.inside(screen, 1))
+            what = "off the screen";
+        else
+            for (const auto& ad : shown)
+                if (e.rect.overlaps(ad.rect, 1)) {
+                    what = ad.slot == platform::AdSlot::Rectangle ? "under the rectangle"
+                                                                  : "under the banner";
+                    break;
+                }
+        if (!what.empty()) out.push_back(e.object->path() + ": " + what + " " + rect_text(e.rect));
+    }
+    return out;
+}
+
+bool modal_up(const platform::LocalServices& s) {
+    return s.full_screen_ad() || s.consent_form_up() || s.calendar_up() || s.rate_prompt_up();
+}
+
+}  // namespace qv::app

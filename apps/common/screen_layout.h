@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/ui_layout.h"
+#include "platform/ads/local_ad_network.h"
+
+namespace qv {
+class Runtime;
+}
+namespace qv::platform {
+class LocalServices;
+}
+
+namespace qv::app {
+
+// One shown ad view where the platform puts it in a window, in window pixels (y up).
+struct AdOnScreen {
+    platform::AdSlot slot = platform::AdSlot::Banner;
+    UiRect rect;
+};
+
+// The sizes every layout check runs at: a 16:9 laptop window, a 19.5:9 phone and a 4:3 tablet.
+struct ScreenSize {
+    int width;
+    int height;
+};
+inline constexpr ScreenSize kCheckedScreens[] = {{1280, 720}, {2340, 1080}, {1024, 768}};
+
+// How the window and the simulator place the interface around the ads, so that both agree on
+// what a player can see and reach.
+class ScreenLayout {
+public:
+    // `dp_width` is the ad SDK's screen width in density-independent pixels (settings
+    // "ads.screen.width_dp"): ad sizes are in those units and scale with the window's width.
+    explicit ScreenLayout(float dp_width) : dp_width_(dp_width) {}
+    static ScreenLayout from_settings(const Runtime& rt);
+
+    float dp_width() const { return dp_width_; }
+    // Off, the interface is laid out over the whole window as if no ad were shown: what the
+    // ads would then cover is what the strips save.
+    void reserve_ad_strips(bool on) { reserve_ = on; }
+
+    std::vector<AdOnScreen> ads(const platform::LocalServices& s, Vec2 window) const;
+
+    // The interface keeps clear of every shown ad view: a banner reserves its strip along the
+    // edge it is anchored to; a view in a corner reserves the side column or the band that
+    // leaves the canvas larger, so the controls move clear of it without a hand-placed copy of
+    // every panel for every ad.
+    static ScreenInsets insets_around(const std::vector<AdOnScreen>& ads, Vec2 window);
+
+    // The interface laid out as the window would draw it now.
+    std::vector<UiElement> layout(Runtime& rt, const platform::LocalServices& s,
+                                  Vec2 window) const;
+
+    // What a player could not reach or read at this moment: a shown, interactable button or a
+    // shown text with something in it that lies under an ad view or off the window. While a
+    // full-screen ad or a service's dialog is up the game takes no taps, so nothing behind it
+    // counts. Each fault reads "PATH: under the banner (x0,y0 x1,y1)".
+    std::vector<std::string> faults(Runtime& rt, const platform::LocalServices& s,
+                                    Vec2 window) const;
+
+private:
+    UiLayout canvas_for(const std::vector<AdOnScreen>& shown, Vec2 window) const;
+
+    float dp_width_;
+    bool reserve_ = true;
+};
+
+// Whether a service's modal (a full-screen ad, the consent form, the reward calendar, the rate
+// prompt) is up, so that the game behind takes no taps.
+bool modal_up(const platform::LocalServices& s);
+
+}  // namespace qv::app
