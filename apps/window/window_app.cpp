@@ -14,6 +14,7 @@
 #include "apps/window/gl.h"
 #include "apps/window/pointer_input.h"
 #include "apps/window/quad_batch.h"
+#include "apps/window/scene_reload.h"
 #include "apps/window/scene_renderer.h"
 #include "apps/window/screenshot.h"
 #include "apps/common/screen_layout.h"
@@ -61,6 +62,7 @@ struct WindowApp::Session final : app::ScriptHost {
     std::unique_ptr<ServiceOverlays> overlays;
     std::optional<app::Script> script;
     std::unique_ptr<app::ScriptRunner> runner;
+    std::unique_ptr<SceneReload> reload;  // a designer's edits, seen at once
     CameraRig camera;
     WheelPoses wheels;
     PointerInput pointer;
@@ -204,6 +206,7 @@ struct WindowApp::Session final : app::ScriptHost {
                 return;
             case SDL_KEYDOWN:
                 if (!e.key.repeat && e.key.keysym.sym == SDLK_F11) toggle_fullscreen();
+                if (!e.key.repeat && e.key.keysym.sym == SDLK_F5) say(reload->reload_now(rt()));
                 if (!e.key.repeat &&
                     (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
                     press_back();
@@ -222,6 +225,10 @@ struct WindowApp::Session final : app::ScriptHost {
                 break;
         }
         pointer.handle(e, rt().input());
+    }
+
+    void say(const std::optional<std::string>& line) {
+        if (line) std::cerr << "quorvane: " << *line << "\n";
     }
 
     // --- set-up --------------------------------------------------------------------------------
@@ -318,6 +325,7 @@ struct WindowApp::Session final : app::ScriptHost {
             std::cerr << "quorvane: " << e.what() << "\n";
             return false;
         }
+        reload = std::make_unique<SceneReload>(options.content_dir);
         return true;
     }
 
@@ -404,6 +412,7 @@ int WindowApp::run() {
         last = frame_start;
         const double dt =
             options_.fixed_dt > 0 ? options_.fixed_dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
+        s.say(s.reload->poll(s.rt(), seconds_between(started_, frame_start)));
         if (s.runner) s.runner->step();
         s.pointer.update_keys(s.rt().input());
         s.rt().frame(dt);

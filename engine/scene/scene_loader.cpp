@@ -304,6 +304,12 @@ json SceneLoader::read_json(const std::filesystem::path& file) {
     return doc;
 }
 
+void SceneLoader::forget_prefabs() {
+    std::lock_guard lock(prefab_mutex_);
+    prefabs_.clear();
+    expanded_.clear();
+}
+
 const json& SceneLoader::prefab_json(const std::string& name, const std::string& label) const {
     std::lock_guard lock(prefab_mutex_);
     auto it = prefabs_.find(name);

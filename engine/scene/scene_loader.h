@@ -54,6 +54,10 @@ public:
     // throws. Null, the default: the first fault throws. Not for a loader the game plays with.
     void collect_faults(std::vector<std::string>* faults) { faults_ = faults; }
 
+    // Drops the prefabs read so far, so that the next load reads their files again (the window
+    // reloads a scene after a prefab is edited). Only while no load is running.
+    void forget_prefabs();
+
     // Reads a JSON file with the loader's size limit; throws SceneError naming the file.
     static nlohmann::json read_json(const std::filesystem::path& file);
 
