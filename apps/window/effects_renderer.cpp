@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "apps/window/gl_state.h"
 #include "engine/render/render.h"
 #include "engine/scene/component.h"
 
@@ -17,7 +18,7 @@ EffectsRenderer::EffectsRenderer()
     : program_("effects", ShaderSources::effect_vertex, ShaderSources::effect_fragment) {
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
-    glBindVertexArray(vao_);
+    GlState::get().bind_vertex_array(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
     glEnableVertexAttribArray(0);
@@ -31,7 +32,7 @@ EffectsRenderer::EffectsRenderer()
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(Vertex, shape)));
-    glBindVertexArray(0);
+    GlState::get().bind_vertex_array(0);
 }
 
 EffectsRenderer::~EffectsRenderer() {
@@ -150,7 +151,7 @@ void EffectsRenderer::upload_and_draw(const std::vector<Vertex>& v) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(),
                  GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+    GlState::get().draw_arrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
 }
 
 void EffectsRenderer::end() {
@@ -159,17 +160,18 @@ void EffectsRenderer::end() {
     if (blended_.empty() && additive_.empty()) return;
     program_.use();
     glUniformMatrix4fv(program_.uniform("u_view_proj"), 1, GL_FALSE, &view_.view_projection[0][0]);
-    glBindVertexArray(vao_);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GlState& gl = GlState::get();
+    gl.bind_vertex_array(vao_);
+    gl.cull(false);
+    gl.depth_test(true);
+    gl.depth_func(GL_LESS);
+    gl.depth_write(false);
+    gl.blend(true);
+    gl.blend_func(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     upload_and_draw(blended_);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    gl.blend_func(GL_SRC_ALPHA, GL_ONE);
     upload_and_draw(additive_);
-    glDepthMask(GL_TRUE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindVertexArray(0);
+    gl.depth_write(true);
 }
 
 }  // namespace qv::window

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace qv::window {
 
@@ -21,10 +22,16 @@ double FrameStats::percentile(double p) const {
 std::string FrameStats::summary() const {
     char line[200];
     std::snprintf(line, sizeof line,
-                  "frames %zu  median %.2f ms  p90 %.2f ms  p99 %.2f ms  max %.2f ms", count(),
-                  percentile(50) * 1e3, percentile(90) * 1e3, percentile(99) * 1e3,
+                  "frames %zu  median %.2f ms  p95 %.2f ms  p99 %.2f ms  max %.2f ms", count(),
+                  percentile(50) * 1e3, percentile(95) * 1e3, percentile(99) * 1e3,
                   percentile(100) * 1e3);
     return line;
+}
+
+double FrameStats::process_cpu_seconds() {
+    timespec t{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 }  // namespace qv::window

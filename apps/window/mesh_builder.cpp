@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace qv::window {
 
@@ -9,21 +11,21 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-using Mesh = std::vector<MeshVertex>;
+using Triangles = std::vector<MeshVertex>;  // three vertices a triangle, as the shapes are made
 
-void tri(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 n) {
+void tri(Triangles& m, Vec3 a, Vec3 b, Vec3 c, Vec3 n) {
     m.push_back({a, n});
     m.push_back({b, n});
     m.push_back({c, n});
 }
 
-void quad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
+void quad(Triangles& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
     tri(m, a, b, c, n);
     tri(m, a, c, d, n);
 }
 
 // A box of half sizes `h` about `c`, turned by `angle` radians about x.
-void box(Mesh& m, Vec3 c, Vec3 h, float angle = 0) {
+void box(Triangles& m, Vec3 c, Vec3 h, float angle = 0) {
     const float ca = std::cos(angle), sa = std::sin(angle);
     auto rot = [&](Vec3 v) { return Vec3{v.x, v.y * ca - v.z * sa, v.y * sa + v.z * ca}; };
     auto p = [&](float x, float y, float z) { return c + rot({x * h.x, y * h.y, z * h.z}); };
@@ -36,7 +38,7 @@ void box(Mesh& m, Vec3 c, Vec3 h, float angle = 0) {
 }
 
 // A capped cylinder about the origin. `axis` 0, 1 or 2 is x, y or z.
-void cylinder(Mesh& m, float radius, float half, int axis, int segments = 24) {
+void cylinder(Triangles& m, float radius, float half, int axis, int segments = 24) {
     auto place = [axis](float a, float b, float along) {
         if (axis == 0) return Vec3{along, a, b};
         if (axis == 1) return Vec3{a, along, b};
@@ -63,9 +65,19 @@ void cylinder(Mesh& m, float radius, float half, int axis, int segments = 24) {
     }
 }
 
-Mesh make_sphere() {
-    Mesh m;
-    const int rings = 12, segments = 20;
+// The sphere's levels: rings and segments, and how far its outline falls inside the round one
+// (1 - cos(pi / segments)) as a part of the radius.
+struct SphereLevel {
+    int rings, segments;
+    float outline_error;
+};
+constexpr SphereLevel kSphereLevels[] = {
+    {12, 20, 0.0123f}, {8, 14, 0.0251f}, {6, 10, 0.0490f}, {4, 8, 0.0761f}};
+constexpr float kMaxOutlineErrorPixels = 0.5f;
+
+Triangles make_sphere(int level) {
+    Triangles m;
+    const int rings = kSphereLevels[level].rings, segments = kSphereLevels[level].segments;
     auto at = [&](int r, int s) {
         const float th = kPi * static_cast<float>(r) / rings;
         const float ph = 2 * kPi * static_cast<float>(s) / segments;
@@ -74,13 +86,17 @@ Mesh make_sphere() {
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
             const Vec3 a = at(r, s), b = at(r + 1, s), c = at(r + 1, s + 1), d = at(r, s + 1);
-            for (Vec3 v : {a, b, c, a, c, d}) m.push_back({v * 0.5f, v});
+            // The rows at the poles are fans: their other triangle has no area.
+            if (r + 1 < rings)
+                for (Vec3 v : {a, b, c}) m.push_back({v * 0.5f, v});
+            if (r > 0)
+                for (Vec3 v : {a, c, d}) m.push_back({v * 0.5f, v});
         }
     return m;
 }
 
-Mesh make_ramp() {
-    Mesh m;
+Triangles make_ramp() {
+    Triangles m;
     const Vec3 bl{-0.5f, -0.5f, -0.5f}, br{0.5f, -0.5f, -0.5f};
     const Vec3 fl{-0.5f, -0.5f, 0.5f}, fr{0.5f, -0.5f, 0.5f};
     const Vec3 tl{-0.5f, 0.5f, 0.5f}, tr{0.5f, 0.5f, 0.5f};
@@ -92,8 +108,8 @@ Mesh make_ramp() {
     return m;
 }
 
-Mesh make_arrow() {
-    Mesh m;
+Triangles make_arrow() {
+    Triangles m;
     // The outline in x and z: a shaft and a head, extruded 0.1 in y.
     const std::vector<glm::vec2> outline{{-0.15f, -0.5f}, {0.15f, -0.5f}, {0.15f, 0.05f},
                                          {0.3f, 0.05f},   {0.0f, 0.5f},   {-0.3f, 0.05f},
@@ -116,14 +132,45 @@ Mesh make_arrow() {
     return m;
 }
 
-Mesh make_wheel() {
-    Mesh m;
+Triangles make_wheel() {
+    Triangles m;
     cylinder(m, 0.5f, 0.2f, 0, 24);
     for (int k = 0; k < 5; ++k) {
         const float angle = 2 * kPi * static_cast<float>(k) / 5;
         for (float side : {-1.f, 1.f}) box(m, {side * 0.215f, 0, 0}, {0.02f, 0.05f, 0.32f}, angle);
     }
     return m;
+}
+
+// Each triangle turned to face the way its vertices' normals do, then the shared vertices
+// merged into indices.
+Mesh index(const Triangles& tris) {
+    Mesh out;
+    std::map<std::tuple<float, float, float, float, float, float>, std::uint16_t> seen;
+    auto add = [&](const MeshVertex& v) {
+        const auto key = std::make_tuple(v.position.x, v.position.y, v.position.z, v.normal.x,
+                                         v.normal.y, v.normal.z);
+        auto [it, fresh] = seen.try_emplace(key, static_cast<std::uint16_t>(out.vertices.size()));
+        if (fresh) {
+            out.vertices.push_back(v);
+            out.radius = std::max(out.radius, glm::length(v.position));
+        }
+        out.indices.push_back(it->second);
+    };
+    for (std::size_t i = 0; i + 2 < tris.size(); i += 3) {
+        const MeshVertex &a = tris[i], &b = tris[i + 1], &c = tris[i + 2];
+        const Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
+        if (glm::dot(face, a.normal + b.normal + c.normal) >= 0) {
+            add(a);
+            add(b);
+            add(c);
+        } else {
+            add(a);
+            add(c);
+            add(b);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -139,14 +186,28 @@ bool MeshBuilder::known(const std::string& name) {
     return std::find(n.begin(), n.end(), name) != n.end();
 }
 
-std::vector<MeshVertex> MeshBuilder::build(const std::string& name) {
-    Mesh m;
+int MeshBuilder::levels(const std::string& name) {
+    return name == "sphere" ? static_cast<int>(std::size(kSphereLevels)) : 1;
+}
+
+int MeshBuilder::level_for(const std::string& name, float screen_radius) {
+    if (name != "sphere") return 0;
+    int level = 0;
+    for (int l = 1; l < levels(name); ++l)
+        if (kSphereLevels[l].outline_error * screen_radius <= kMaxOutlineErrorPixels) level = l;
+    return level;
+}
+
+Mesh MeshBuilder::build(const std::string& name, int level) {
+    Triangles m;
+    bool solid = true;
     if (name == "cylinder") {
         cylinder(m, 0.5f, 1.0f, 1);
     } else if (name == "sphere") {
-        m = make_sphere();
+        m = make_sphere(std::clamp(level, 0, levels(name) - 1));
     } else if (name == "plane") {
         quad(m, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, {0, 1, 0});
+        solid = false;
     } else if (name == "wheel") {
         m = make_wheel();
     } else if (name == "ramp") {
@@ -157,10 +218,13 @@ std::vector<MeshVertex> MeshBuilder::build(const std::string& name) {
         m = make_arrow();
     } else if (name == "quad") {
         quad(m, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, 1});
+        solid = false;
     } else {
         box(m, {0, 0, 0}, {0.5f, 0.5f, 0.5f});
     }
-    return m;
+    Mesh out = index(m);
+    out.solid = solid;
+    return out;
 }
 
 }  // namespace qv::window

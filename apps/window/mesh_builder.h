@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,29 @@ struct MeshVertex {
 //   "arrow"    a flat arrow 1 long pointing along +z, 0.6 wide, 0.1 thick
 //   "quad"     1 x 1 in x and y, facing z (the window's own: sprites)
 // Unknown names are drawn as the box, which the renderer reports once.
+//
+// Every mesh is indexed, and every triangle is wound counter-clockwise seen from the side its
+// normals face (outside), so a solid's back faces can be culled.
+struct Mesh {
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint16_t> indices;  // three a triangle
+    // A solid: its inside never shows, so its back faces need not be drawn. The flat shapes
+    // ("plane", "quad") are seen from both sides.
+    bool solid = true;
+    float radius = 0;  // of the sphere about the origin that holds it
+};
+
 class MeshBuilder {
 public:
     static const std::vector<std::string>& names();
     static bool known(const std::string& name);
-    // Triangles, three vertices each.
-    static std::vector<MeshVertex> build(const std::string& name);
+    // Coarser versions of a round shape, for when it is small on the screen: level 0 is the
+    // full one. Shapes without coarser versions have one level.
+    static int levels(const std::string& name);
+    // The detail level for a mesh of `radius` that covers `screen_radius` pixels, so that its
+    // outline is off by at most about half a pixel.
+    static int level_for(const std::string& name, float screen_radius);
+    static Mesh build(const std::string& name, int level = 0);
 };
 
 }  // namespace qv::window

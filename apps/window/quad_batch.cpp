@@ -2,12 +2,14 @@
 
 #include <cstddef>
 
+#include "apps/window/gl_state.h"
+
 namespace qv::window {
 
 QuadBatch::QuadBatch() : program_("ui", ShaderSources::ui_vertex, ShaderSources::ui_fragment) {
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
-    glBindVertexArray(vao_);
+    GlState::get().bind_vertex_array(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
     glEnableVertexAttribArray(0);
@@ -18,17 +20,18 @@ QuadBatch::QuadBatch() : program_("ui", ShaderSources::ui_vertex, ShaderSources:
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(Vertex, r)));
-    glBindVertexArray(0);
+    GlState::get().bind_vertex_array(0);
 
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
-    glBindTexture(GL_TEXTURE_2D, white_);
+    GlState::get().bind_texture(white_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
 QuadBatch::~QuadBatch() {
+    GlState::get().forget_texture(white_);
     glDeleteTextures(1, &white_);
     glDeleteBuffers(1, &vbo_);
     glDeleteVertexArrays(1, &vao_);
@@ -38,9 +41,11 @@ void QuadBatch::begin(Vec2 window) {
     window_ = window;
     vertices_.clear();
     texture_ = white_;
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    GlState& gl = GlState::get();
+    gl.cull(false);
+    gl.depth_test(false);
+    gl.blend(true);
+    gl.blend_func(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void QuadBatch::rect(const UiRect& r, const Color& c) {
@@ -76,14 +81,13 @@ void QuadBatch::flush() {
     program_.use();
     glUniform2f(program_.uniform("u_screen"), window_.x, window_.y);
     glUniform1i(program_.uniform("u_tex"), 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glBindVertexArray(vao_);
+    GlState& gl = GlState::get();
+    gl.bind_texture(texture_);
+    gl.bind_vertex_array(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
                  vertices_.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
-    glBindVertexArray(0);
+    gl.draw_arrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
     vertices_.clear();
 }
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <bit>
 #include <functional>
+#include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "apps/window/gl_state.h"
 #include "apps/window/mesh_builder.h"
 #include "apps/window/wheel_poses.h"
 #include "engine/render/render.h"
@@ -40,74 +43,164 @@ int pattern_for(const std::string& texture) {
 }  // namespace
 
 SceneRenderer::SceneRenderer()
-    : lit_("lit", ShaderSources::lit_vertex, ShaderSources::lit_fragment),
-      sky_("sky", ShaderSources::sky_vertex, ShaderSources::sky_fragment) {
+    : sky_("sky", ShaderSources::sky_vertex, ShaderSources::sky_fragment) {
     glGenVertexArrays(1, &sky_vao_);
+    glGenBuffers(1, &instance_vbo_);
 }
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [name, m] : meshes_) {
         glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
         glDeleteVertexArrays(1, &m.vao);
     }
+    glDeleteBuffers(1, &instance_vbo_);
     glDeleteVertexArrays(1, &sky_vao_);
 }
 
-const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& requested) {
+const ShaderProgram& SceneRenderer::program(unsigned switches) {
+    auto it = programs_.find(switches);
+    if (it != programs_.end()) return it->second;
+    std::string defines;
+    if (const unsigned lights = switches & 15u)
+        defines += "#define LIGHTS " + std::to_string(lights) + "\n";
+    if (switches & kPattern) defines += "#define PATTERN\n";
+    if (switches & kLowQuality) defines += "#define LOW_QUALITY\n";
+    const std::string front = defines + ShaderSources::lit_common;
+    const std::string vertex = front + ShaderSources::lit_vertex;
+    const std::string fragment = front + ShaderSources::lit_fragment;
+    return programs_
+        .emplace(switches, ShaderProgram("lit", vertex.c_str(), fragment.c_str()))
+        .first->second;
+}
+
+const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& requested, int level) {
     const std::string name = MeshBuilder::known(requested) ? requested : "box";
     if (name != requested && reported_.insert(requested).second)
         if (Runtime* rt = Runtime::current())
             rt->log().info("window: no mesh named '" + requested + "'; drawing a box");
-    auto it = meshes_.find(name);
+    level = std::clamp(level, 0, MeshBuilder::levels(name) - 1);
+    auto it = meshes_.find({name, level});
     if (it != meshes_.end()) return it->second;
-    const auto verts = MeshBuilder::build(name);
+    const Mesh built = MeshBuilder::build(name, level);
     GpuMesh m;
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);
-    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.ebo);
+    GlState::get().bind_vertex_array(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(MeshVertex)),
-                 verts.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(built.vertices.size() * sizeof(MeshVertex)),
+                 built.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(built.indices.size() * sizeof(std::uint16_t)),
+                 built.indices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glBindVertexArray(0);
-    m.count = static_cast<GLsizei>(verts.size());
-    return meshes_.emplace(name, m).first->second;
+    // The instance attributes: the model matrix's columns, the normal matrix's, the colours
+    // and the emission, read once an instance from the frame's instance buffer.
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+    struct Attribute {
+        GLuint location;
+        GLint size;
+        std::size_t offset;
+    };
+    const Attribute attributes[] = {
+        {2, 4, offsetof(Instance, model)},          {3, 4, offsetof(Instance, model) + 16},
+        {4, 4, offsetof(Instance, model) + 32},     {5, 4, offsetof(Instance, model) + 48},
+        {6, 3, offsetof(Instance, normal)},         {7, 3, offsetof(Instance, normal) + 12},
+        {8, 3, offsetof(Instance, normal) + 24},    {9, 4, offsetof(Instance, color)},
+        {10, 4, offsetof(Instance, pattern)},       {11, 1, offsetof(Instance, emission)}};
+    for (const Attribute& a : attributes) {
+        glEnableVertexAttribArray(a.location);
+        glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(a.offset));
+        glVertexAttribDivisor(a.location, 1);
+    }
+    GlState::get().bind_vertex_array(0);
+    m.count = static_cast<GLsizei>(built.indices.size());
+    m.solid = built.solid;
+    m.radius = built.radius;
+    return meshes_.emplace(std::make_pair(name, level), m).first->second;
+}
+
+std::uint32_t SceneRenderer::lights_reaching(const Vec3& centre, float radius) const {
+    std::uint32_t mask = 0;
+    const std::size_t n = std::min<std::size_t>(lights_.size(), kMaxLights);
+    for (std::size_t i = 0; i < n; ++i) {
+        const LightInfo& l = lights_[i];
+        const Vec3 to = centre - l.position;
+        const float d = glm::length(to);
+        if (d >= l.range + radius) continue;
+        if (l.cos_cutoff > -1.5f && d > radius) {
+            // Outside the cone by more than the sphere's own angle: no light falls on it.
+            const float off = std::acos(std::clamp(glm::dot(to / d, l.direction), -1.f, 1.f));
+            if (off - std::asin(std::min(1.f, radius / d)) > std::acos(l.cos_cutoff)) continue;
+        }
+        mask |= 1u << i;
+    }
+    return mask;
 }
 
 void SceneRenderer::add_mesh(const MeshRenderer& mr, const glm::mat4& world, const CameraView& view,
                              double time) {
     const MaterialRef base = mr.material_at(0);
-    Item it;
-    it.mesh = &mesh(mr.mesh);
-    it.model = world;
+    glm::mat4 model = world;
     if (mr.mesh == "coin")
-        it.model =
-            world *
-            glm::mat4_cast(angle_axis(
-                static_cast<float>(std::fmod(time * kCoinTurnDegreesPerSecond, 360.0)), kUp));
-    it.color = base ? base->color : Color{0.8f, 0.8f, 0.8f, 1};
-    it.emission = base ? base->emission : 0;
-    it.pattern = base ? pattern_for(base->texture) : 0;
-    it.pattern_color = {1, 1, 1, 1};
+        model = world * glm::mat4_cast(angle_axis(
+                            static_cast<float>(std::fmod(time * kCoinTurnDegreesPerSecond, 360.0)),
+                            kUp));
+    const Color color = base ? base->color : Color{0.8f, 0.8f, 0.8f, 1};
+    int pattern = base ? pattern_for(base->texture) : 0;
+    Color pattern_color{1, 1, 1, 1};
     // Extra slots are decals over the body: the first with a picture shows as the pattern.
     for (std::size_t i = 1; i <= mr.materials.size(); ++i)
         if (auto m = mr.material_at(i); m && !m->texture.empty()) {
-            it.pattern = pattern_for(m->texture);
-            it.pattern_color = m->color;
+            pattern = pattern_for(m->texture);
+            pattern_color = m->color;
             break;
         }
-    if (base && !base->texture.empty() && it.pattern_color == Color{1, 1, 1, 1})
-        it.pattern_color = {it.color.r * 0.35f, it.color.g * 0.35f, it.color.b * 0.35f, 1};
-    it.distance = glm::length(Vec3(world[3]) - view.position);
-    (it.color.a < 0.999f ? transparent_ : opaque_).push_back(it);
+    if (base && !base->texture.empty() && pattern_color == Color{1, 1, 1, 1})
+        pattern_color = {color.r * 0.35f, color.g * 0.35f, color.b * 0.35f, 1};
+
+    const glm::mat3 linear(model);
+    const Vec3 centre(model[3]);
+    const float scale = std::max({glm::length(linear[0]), glm::length(linear[1]),
+                                  glm::length(linear[2])});
+    const float distance = glm::length(centre - view.position);
+    // The level of detail from the size of the full mesh on the screen.
+    const GpuMesh& full = mesh(mr.mesh);
+    const float radius = full.radius * scale;
+    const float screen_radius =
+        radius * pixels_per_unit_ / std::max(distance - radius, view.near_clip);
+    const int level = MeshBuilder::level_for(mr.mesh, screen_radius);
+
+    Item it;
+    it.mesh = level == 0 ? &full : &mesh(mr.mesh, level);
+    const glm::mat3 nm = glm::transpose(glm::inverse(linear));
+    std::copy_n(&model[0][0], 16, it.instance.model);
+    std::copy_n(&nm[0][0], 9, it.instance.normal);
+    const float c[4] = {color.r, color.g, color.b, color.a};
+    std::copy_n(c, 4, it.instance.color);
+    const float p[4] = {pattern_color.r, pattern_color.g, pattern_color.b,
+                        static_cast<float>(pattern)};
+    std::copy_n(p, 4, it.instance.pattern);
+    it.instance.emission = base ? base->emission : 0;
+    it.centre = centre;
+    it.radius = radius;
+    it.distance = distance;
+    it.mirrored = glm::determinant(linear) < 0;
+    it.see_through = color.a < 0.999f;
+    it.pattern = pattern > 0;
+    items_.push_back(it);
 }
 
-void SceneRenderer::gather(Object& o, Runtime& rt, const CameraView& view, const WheelPoses* wheels,
-                           std::vector<LightInfo>& lights) {
+void SceneRenderer::gather(Object& o, Runtime& rt, const CameraView& view,
+                           const WheelPoses* wheels) {
     if (!o.active_in_hierarchy() || o.destroy_pending()) return;
     if (o.get_component<RectTransform>()) return;  // the interface draws itself
     glm::mat4 world = o.transform().world_matrix();
@@ -143,7 +236,7 @@ void SceneRenderer::gather(Object& o, Runtime& rt, const CameraView& view, const
                 spot ? std::cos(glm::radians(std::clamp(light->spotAngle, 1.f, 179.f) * 0.5f))
                      : -2.f,
                 glm::length(pos - view.position)};
-            lights.push_back(li);
+            lights_.push_back(li);
             const float size = std::clamp(light->range * 0.12f, 0.4f, 3.f);
             effects_.glow(pos, size,
                           {light->color.r, light->color.g, light->color.b,
@@ -156,7 +249,7 @@ void SceneRenderer::gather(Object& o, Runtime& rt, const CameraView& view, const
             effects_.particles(*ps, world);
         }
     }
-    for (auto& ch : o.children()) gather(*ch, rt, view, wheels, lights);
+    for (auto& ch : o.children()) gather(*ch, rt, view, wheels);
 }
 
 void SceneRenderer::draw_sky(const CameraView& view) {
@@ -164,99 +257,140 @@ void SceneRenderer::draw_sky(const CameraView& view) {
     const Vec3 horizon = glm::mix(top, Vec3{0.92f, 0.94f, 0.96f}, 0.55f);
     const Vec3 ground = horizon * 0.8f;
     const glm::mat4 inv = glm::inverse(view.view_projection);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
+    // Last of the solid world and only where nothing was drawn: at the far plane, under the
+    // depth test.
+    GlState& gl = GlState::get();
+    gl.cull(false);
+    gl.depth_test(true);
+    gl.depth_func(GL_LEQUAL);
+    gl.depth_write(false);
     sky_.use();
     glUniformMatrix4fv(sky_.uniform("u_inv_view_proj"), 1, GL_FALSE, &inv[0][0]);
     glUniform3fv(sky_.uniform("u_top"), 1, &top[0]);
     glUniform3fv(sky_.uniform("u_horizon"), 1, &horizon[0]);
     glUniform3fv(sky_.uniform("u_ground"), 1, &ground[0]);
-    glBindVertexArray(sky_vao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    glDepthMask(GL_TRUE);
+    gl.bind_vertex_array(sky_vao_);
+    gl.draw_arrays(GL_TRIANGLES, 0, 3);
+    gl.depth_write(true);
+    gl.depth_func(GL_LESS);
 }
 
-void SceneRenderer::draw_items(const std::vector<Item>& items, const CameraView& view,
-                               const std::vector<LightInfo>& lights, const Vec3& sun_dir,
-                               const Vec3& sun_color) {
+void SceneRenderer::draw_items(std::vector<const Item*>& items, const CameraView& view,
+                               bool low_quality) {
     if (items.empty()) return;
-    lit_.use();
+    GlState& gl = GlState::get();
     const Vec3 sky = rgb(view.background);
     const Vec3 fog = glm::mix(sky, Vec3{0.92f, 0.94f, 0.96f}, 0.55f);
     const Vec3 sky_amb = sky * 0.45f + Vec3(0.12f);
     const Vec3 ground_amb = Vec3{0.22f, 0.2f, 0.18f};
-    glUniformMatrix4fv(lit_.uniform("u_view_proj"), 1, GL_FALSE, &view.view_projection[0][0]);
-    glUniform3fv(lit_.uniform("u_sun_dir"), 1, &sun_dir[0]);
-    glUniform3fv(lit_.uniform("u_sun_color"), 1, &sun_color[0]);
-    glUniform3fv(lit_.uniform("u_sky_ambient"), 1, &sky_amb[0]);
-    glUniform3fv(lit_.uniform("u_ground_ambient"), 1, &ground_amb[0]);
-    glUniform3fv(lit_.uniform("u_camera_pos"), 1, &view.position[0]);
-    glUniform3fv(lit_.uniform("u_fog_color"), 1, &fog[0]);
-    glUniform1f(lit_.uniform("u_fog_density"), kFogDensity);
-    const int n = static_cast<int>(std::min<std::size_t>(lights.size(), kMaxLights));
-    glUniform1i(lit_.uniform("u_light_count"), n);
-    for (int i = 0; i < n; ++i) {
-        const auto& l = lights[static_cast<std::size_t>(i)];
-        const std::string k = "[" + std::to_string(i) + "]";
-        glUniform3fv(lit_.uniform(("u_light_pos" + k).c_str()), 1, &l.position[0]);
-        glUniform3fv(lit_.uniform(("u_light_color" + k).c_str()), 1, &l.color[0]);
-        glUniform3fv(lit_.uniform(("u_light_dir" + k).c_str()), 1, &l.direction[0]);
-        glUniform1f(lit_.uniform(("u_light_range" + k).c_str()), l.range);
-        glUniform1f(lit_.uniform(("u_light_cos" + k).c_str()), l.cos_cutoff);
+    const Vec3 sun_dir = have_sun_ ? sun_dir_ : glm::normalize(Vec3{-0.35f, -1.f, 0.45f});
+    const Vec3 sun_color = have_sun_ ? sun_color_ : Vec3{0.85f, 0.82f, 0.76f};
+    auto same_run = [](const Item& a, const Item& b) {
+        return a.mesh == b.mesh && a.lights == b.lights && a.pattern == b.pattern &&
+               a.mirrored == b.mirrored && a.see_through == b.see_through;
+    };
+    for (std::size_t first = 0; first < items.size();) {
+        const Item& head = *items[first];
+        std::size_t end = first + 1;
+        while (end < items.size() && same_run(head, *items[end])) ++end;
+        batch_.clear();
+        for (std::size_t i = first; i < end; ++i) batch_.push_back(items[i]->instance);
+
+        const auto light_count = static_cast<unsigned>(std::popcount(head.lights));
+        const unsigned switches = light_count | (head.pattern ? kPattern : 0u) |
+                                  (low_quality ? kLowQuality : 0u);
+        const ShaderProgram& p = program(switches);
+        p.use();
+        glUniformMatrix4fv(p.uniform("u_view_proj"), 1, GL_FALSE, &view.view_projection[0][0]);
+        glUniform3fv(p.uniform("u_sun_dir"), 1, &sun_dir[0]);
+        glUniform3fv(p.uniform("u_sun_color"), 1, &sun_color[0]);
+        glUniform3fv(p.uniform("u_sky_ambient"), 1, &sky_amb[0]);
+        glUniform3fv(p.uniform("u_ground_ambient"), 1, &ground_amb[0]);
+        glUniform3fv(p.uniform("u_camera_pos"), 1, &view.position[0]);
+        glUniform3fv(p.uniform("u_fog_color"), 1, &fog[0]);
+        glUniform1f(p.uniform("u_fog_density"), kFogDensity);
+        glUniform1i(p.uniform("u_two_sided"), head.mesh->solid ? 0 : 1);
+        if (head.lights) {
+            // Only the lights that reach these instances, so the pixels do not try the others.
+            int n = 0;
+            for (std::size_t i = 0; i < lights_.size() && i < kMaxLights; ++i) {
+                if (!(head.lights & (1u << i))) continue;
+                const LightInfo& l = lights_[i];
+                const std::string k = "[" + std::to_string(n++) + "]";
+                glUniform3fv(p.uniform(("u_light_pos" + k).c_str()), 1, &l.position[0]);
+                glUniform3fv(p.uniform(("u_light_color" + k).c_str()), 1, &l.color[0]);
+                glUniform3fv(p.uniform(("u_light_dir" + k).c_str()), 1, &l.direction[0]);
+                glUniform1f(p.uniform(("u_light_range" + k).c_str()), l.range);
+                glUniform1f(p.uniform(("u_light_cos" + k).c_str()), l.cos_cutoff);
+            }
+        }
+        // The view mirrors z, so a face wound counter-clockwise seen from outside comes out
+        // clockwise on the screen; a mirrored model turns that round again. A see-through solid
+        // shows its far side through its near one.
+        gl.cull(head.mesh->solid && !head.see_through);
+        gl.front_face(head.mirrored ? GL_CCW : GL_CW);
+        glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Instance)),
+                     batch_.data(), GL_STREAM_DRAW);
+        gl.bind_vertex_array(head.mesh->vao);
+        const auto count = static_cast<GLsizei>(batch_.size());
+        gl.draw_elements(GL_TRIANGLES, head.mesh->count, GL_UNSIGNED_SHORT, 0, count);
+        triangles_ += static_cast<std::size_t>(head.mesh->count / 3) * batch_.size();
+        first = end;
     }
-    const GLint u_model = lit_.uniform("u_model"), u_normal = lit_.uniform("u_normal_mat");
-    const GLint u_color = lit_.uniform("u_color"), u_emission = lit_.uniform("u_emission");
-    const GLint u_pattern = lit_.uniform("u_pattern"), u_pcolor = lit_.uniform("u_pattern_color");
-    for (const Item& it : items) {
-        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
-        glUniformMatrix4fv(u_model, 1, GL_FALSE, &it.model[0][0]);
-        glUniformMatrix3fv(u_normal, 1, GL_FALSE, &nm[0][0]);
-        glUniform4f(u_color, it.color.r, it.color.g, it.color.b, it.color.a);
-        glUniform4f(u_pcolor, it.pattern_color.r, it.pattern_color.g, it.pattern_color.b, 1);
-        glUniform1i(u_pattern, it.pattern);
-        glUniform1f(u_emission, it.emission);
-        glBindVertexArray(it.mesh->vao);
-        glDrawArrays(GL_TRIANGLES, 0, it.mesh->count);
-        triangles_ += static_cast<std::size_t>(it.mesh->count / 3);
-    }
-    glBindVertexArray(0);
 }
 
 void SceneRenderer::draw(Runtime& rt, const CameraView& view, Vec2 viewport,
                          const WheelPoses* wheels) {
     triangles_ = 0;
-    opaque_.clear();
-    transparent_.clear();
+    items_.clear();
+    lights_.clear();
     have_sun_ = false;
+    pixels_per_unit_ = view.projection[1][1] * viewport.y * 0.5f;
     glViewport(0, 0, static_cast<GLsizei>(viewport.x), static_cast<GLsizei>(viewport.y));
-    glDisable(GL_CULL_FACE);
+    GlState& gl = GlState::get();
+    gl.cull(false);
+    gl.depth_write(true);  // a masked depth buffer would not be cleared
     glClearColor(view.background.r, view.background.g, view.background.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_sky(view);
 
     effects_.begin(view, rt.clock().delta_time());
-    std::vector<LightInfo> lights;
-    for (Object* root : rt.roots()) gather(*root, rt, view, wheels, lights);
-    std::sort(lights.begin(), lights.end(),
+    for (Object* root : rt.roots()) gather(*root, rt, view, wheels);
+    std::sort(lights_.begin(), lights_.end(),
               [](const LightInfo& a, const LightInfo& b) { return a.distance < b.distance; });
-    const Vec3 sun_dir = have_sun_ ? sun_dir_ : glm::normalize(Vec3{-0.35f, -1.f, 0.45f});
-    const Vec3 sun_color = have_sun_ ? sun_color_ : Vec3{0.85f, 0.82f, 0.76f};
+    for (Item& it : items_) it.lights = lights_reaching(it.centre, it.radius);
 
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_BLEND);
-    // Near to far, so the depth test spares the shading of what is hidden.
-    std::sort(opaque_.begin(), opaque_.end(),
-              [](const Item& a, const Item& b) { return a.distance < b.distance; });
-    draw_items(opaque_, view, lights, sun_dir, sun_color);
-    std::sort(transparent_.begin(), transparent_.end(),
-              [](const Item& a, const Item& b) { return a.distance > b.distance; });
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    draw_items(transparent_, view, lights, sun_dir, sun_color);
-    glDepthMask(GL_TRUE);
+    // The solid meshes near to far, so the depth test spares the shading of what is hidden, in
+    // runs of one mesh and look each begun where its nearest member comes.
+    std::vector<const Item*> solid, see_through;
+    for (const Item& it : items_) (it.see_through ? see_through : solid).push_back(&it);
+    std::sort(solid.begin(), solid.end(),
+              [](const Item* a, const Item* b) { return a->distance < b->distance; });
+    std::vector<std::vector<const Item*>> runs;
+    std::map<std::tuple<const GpuMesh*, std::uint32_t, bool, bool>, std::size_t> run_of;
+    for (const Item* it : solid) {
+        const auto key = std::make_tuple(it->mesh, it->lights, it->pattern, it->mirrored);
+        auto [at, fresh] = run_of.try_emplace(key, runs.size());
+        if (fresh) runs.emplace_back();
+        runs[at->second].push_back(it);
+    }
+    solid.clear();
+    for (auto& run : runs) solid.insert(solid.end(), run.begin(), run.end());
+
+    const bool low_quality = rt.quality_level() == 0;
+    gl.depth_test(true);
+    gl.depth_func(GL_LESS);
+    gl.blend(false);
+    draw_items(solid, view, low_quality);
+    draw_sky(view);
+    std::sort(see_through.begin(), see_through.end(),
+              [](const Item* a, const Item* b) { return a->distance > b->distance; });
+    gl.blend(true);
+    gl.blend_func(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl.depth_write(false);
+    draw_items(see_through, view, low_quality);
+    gl.depth_write(true);
+    gl.cull(false);
     effects_.end();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -21,9 +22,15 @@ namespace qv::window {
 
 class WheelPoses;
 
-// Draws the 3D world: the sky, every MeshRenderer on a shown object with its materials, lit by
-// the sun and the scene's lights, with fog; then the effects (particles, glows, light pictures,
-// trails). Objects that belong to the interface (with a RectTransform) are left to UiRenderer.
+// Draws the 3D world: every MeshRenderer on a shown object with its materials, lit by the sun and
+// the scene's lights, with fog; the sky behind them; then the see-through meshes and the effects
+// (particles, glows, light pictures, trails). Objects that belong to the interface (with a
+// RectTransform) are left to UiRenderer.
+//
+// The solid meshes go out in a few instanced draws: one for each shape (and detail level) and
+// set of lights that reach it, near to far within each so the depth test spares the shading of
+// what is hidden. Spheres small on the screen are drawn coarser. At the engine's lowest quality
+// level the lights are worked out per vertex instead of per pixel.
 class SceneRenderer {
 public:
     SceneRenderer();
@@ -38,40 +45,58 @@ public:
 
 private:
     struct GpuMesh {
-        GLuint vao = 0, vbo = 0;
-        GLsizei count = 0;
+        GLuint vao = 0, vbo = 0, ebo = 0;
+        GLsizei count = 0;  // indices
+        bool solid = true;
+        float radius = 0;
+    };
+    // What one mesh instance hands the vertex stage, in the order of its attributes.
+    struct Instance {
+        float model[16];
+        float normal[9];
+        float color[4];
+        float pattern[4];  // the pattern's colour, and its kind
+        float emission;
     };
     struct Item {
         const GpuMesh* mesh;
-        glm::mat4 model;
-        Color color;
-        Color pattern_color;
-        int pattern;
-        float emission;
+        Instance instance;
+        Vec3 centre;
+        float radius;  // of the sphere about `centre` that holds it
         float distance;
+        bool mirrored;             // the model turns the mesh inside out (a negative scale)
+        bool see_through;          // drawn blended, after the solid world
+        std::uint32_t lights = 0;  // which of the frame's lights reach it
+        bool pattern = false;
     };
     struct LightInfo {
         Vec3 position, color, direction;
         float range, cos_cutoff, distance;
     };
+    // A program's switches: the number of lights in the low bits, then these.
+    enum Switch : unsigned { kPattern = 16, kLowQuality = 32 };
 
-    const GpuMesh& mesh(const std::string& name);
-    void gather(Object& o, Runtime& rt, const CameraView& view, const WheelPoses* wheels,
-                std::vector<LightInfo>& lights);
+    const GpuMesh& mesh(const std::string& name, int level = 0);
+    const ShaderProgram& program(unsigned switches);
+    void gather(Object& o, Runtime& rt, const CameraView& view, const WheelPoses* wheels);
     void add_mesh(const MeshRenderer& mr, const glm::mat4& world, const CameraView& view,
                   double time);
+    std::uint32_t lights_reaching(const Vec3& centre, float radius) const;
     void draw_sky(const CameraView& view);
-    void draw_items(const std::vector<Item>& items, const CameraView& view,
-                    const std::vector<LightInfo>& lights, const Vec3& sun_dir,
-                    const Vec3& sun_color);
+    // Draws `items` in runs of the same mesh, lights and looks, in the order given.
+    void draw_items(std::vector<const Item*>& items, const CameraView& view, bool low_quality);
 
-    ShaderProgram lit_, sky_;
-    GLuint sky_vao_ = 0;
-    std::map<std::string, GpuMesh> meshes_;
+    std::map<unsigned, ShaderProgram> programs_;
+    ShaderProgram sky_;
+    GLuint sky_vao_ = 0, instance_vbo_ = 0;
+    std::map<std::pair<std::string, int>, GpuMesh> meshes_;
     std::set<std::string> reported_;
-    std::vector<Item> opaque_, transparent_;
+    std::vector<Item> items_;
+    std::vector<LightInfo> lights_;
+    std::vector<Instance> batch_;
     EffectsRenderer effects_;
     std::size_t triangles_ = 0;
+    float pixels_per_unit_ = 1;  // at unit distance, for the detail levels
     bool have_sun_ = false;
     Vec3 sun_dir_{0, -1, 0}, sun_color_{1, 1, 1};
 };

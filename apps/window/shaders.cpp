@@ -10,49 +10,119 @@ std::string ShaderSources::header(bool es) {
               : "#version 330 core\n";
 }
 
-// Meshes: a sun, hemisphere ambient, up to eight point and spot lights (police lights,
-// headlights), emission, a procedural pattern for textured materials (liveries) and fog.
+// Meshes, drawn instanced: a sun, hemisphere ambient, up to eight point and spot lights (police
+// lights, headlights), emission, a procedural pattern for textured materials (liveries) and
+// fog. The sun and the ambient light are worked out per vertex (the meshes are flat-faced or
+// finely rounded, so that is what a pixel would get); the point and spot lights per pixel, or
+// per vertex with LOW_QUALITY. A program is built for each set of the switches in front:
+// LIGHTS n (the instances are reached by n lights: a loop of a fixed length, which a software
+// rasteriser unrolls), PATTERN (they show a pattern), LOW_QUALITY.
+const char* const ShaderSources::lit_common = R"(
+uniform vec3 u_camera_pos;
+uniform int u_two_sided;
+#ifdef LIGHTS
+uniform vec3 u_light_pos[LIGHTS];
+uniform vec3 u_light_color[LIGHTS];
+uniform float u_light_range[LIGHTS];
+uniform vec3 u_light_dir[LIGHTS];
+uniform float u_light_cos[LIGHTS];
+
+vec3 point_lights(vec3 world, vec3 n) {
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < LIGHTS; ++i) {
+        vec3 to_light = u_light_pos[i] - world;
+        float d = length(to_light);
+        vec3 l = to_light / max(d, 1e-4);
+        float fall = clamp(1.0 - d / u_light_range[i], 0.0, 1.0);
+        float cone = 1.0;
+        if (u_light_cos[i] > -1.5)
+            cone = smoothstep(u_light_cos[i], mix(u_light_cos[i], 1.0, 0.3), dot(-l, u_light_dir[i]));
+        sum += u_light_color[i] * fall * fall * cone * max(dot(n, l), 0.0);
+    }
+    return sum;
+}
+#endif
+
+// Both sides of a flat shape are lit, whichever way the content turned it.
+vec3 facing(vec3 n, vec3 world) {
+    return (u_two_sided != 0 && dot(n, u_camera_pos - world) < 0.0) ? -n : n;
+}
+)";
+
 const char* const ShaderSources::lit_vertex = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
-uniform mat4 u_model;
+layout(location = 2) in vec4 i_model0;
+layout(location = 3) in vec4 i_model1;
+layout(location = 4) in vec4 i_model2;
+layout(location = 5) in vec4 i_model3;
+layout(location = 6) in vec3 i_normal0;
+layout(location = 7) in vec3 i_normal1;
+layout(location = 8) in vec3 i_normal2;
+layout(location = 9) in vec4 i_color;
+layout(location = 10) in vec4 i_pattern;  // the pattern's colour, and its kind in w
+layout(location = 11) in float i_emission;
 uniform mat4 u_view_proj;
-uniform mat3 u_normal_mat;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_sky_ambient;
+uniform vec3 u_ground_ambient;
+out vec3 v_eye;
+out vec3 v_light;
+out vec4 v_color;
+out vec3 v_glow;
+#ifdef PATTERN
+out vec3 v_local;
+out vec3 v_pattern_color;
+flat out int v_pattern;
+#endif
+#if defined(LIGHTS) && !defined(LOW_QUALITY)
 out vec3 v_world;
 out vec3 v_normal;
-out vec3 v_local;
+#endif
 void main() {
-    vec4 world = u_model * vec4(a_pos, 1.0);
+    mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+    vec4 world = model * vec4(a_pos, 1.0);
+    vec3 n = facing(normalize(mat3(i_normal0, i_normal1, i_normal2) * a_normal), world.xyz);
+    vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
+    v_light = ambient + u_sun_color * max(dot(n, -u_sun_dir), 0.0);
+#if defined(LIGHTS) && defined(LOW_QUALITY)
+    v_light += point_lights(world.xyz, n);
+#elif defined(LIGHTS)
     v_world = world.xyz;
-    v_normal = normalize(u_normal_mat * a_normal);
+    v_normal = n;
+#endif
+    v_eye = world.xyz - u_camera_pos;
+    v_color = i_color;
+    v_glow = i_color.rgb * i_emission;
+#ifdef PATTERN
     v_local = a_pos;
+    v_pattern_color = i_pattern.rgb;
+    v_pattern = int(i_pattern.w + 0.5);
+#endif
     gl_Position = u_view_proj * world;
 }
 )";
 
 const char* const ShaderSources::lit_fragment = R"(
+in vec3 v_eye;
+in vec3 v_light;
+in vec4 v_color;
+in vec3 v_glow;
+#ifdef PATTERN
+in vec3 v_local;
+in vec3 v_pattern_color;
+flat in int v_pattern;
+#endif
+#if defined(LIGHTS) && !defined(LOW_QUALITY)
 in vec3 v_world;
 in vec3 v_normal;
-in vec3 v_local;
+#endif
 out vec4 frag;
-uniform vec4 u_color;
-uniform vec4 u_pattern_color;
-uniform int u_pattern;
-uniform float u_emission;
-uniform vec3 u_sun_dir;
-uniform vec3 u_sun_color;
-uniform vec3 u_sky_ambient;
-uniform vec3 u_ground_ambient;
-uniform vec3 u_camera_pos;
 uniform vec3 u_fog_color;
 uniform float u_fog_density;
-uniform int u_light_count;
-uniform vec3 u_light_pos[8];
-uniform vec3 u_light_color[8];
-uniform float u_light_range[8];
-uniform vec3 u_light_dir[8];
-uniform float u_light_cos[8];
 
+#ifdef PATTERN
 float pattern_mask(int kind, vec3 q) {
     // Off the faces' own planes (a unit box's faces lie on whole quarters), so the pattern does
     // not flicker between cells along them.
@@ -63,31 +133,21 @@ float pattern_mask(int kind, vec3 q) {
     if (kind == 4) return step(length(p.xz * vec2(2.0, 1.2)), 0.45);
     return 0.0;
 }
+#endif
 
 void main() {
-    vec3 n = normalize(v_normal);
-    // Both sides of a face are lit, whichever way the content turned it.
-    if (dot(n, u_camera_pos - v_world) < 0.0) n = -n;
-    vec3 base = u_color.rgb;
-    if (u_pattern > 0) base = mix(base, u_pattern_color.rgb, pattern_mask(u_pattern, v_local));
-    vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
-    vec3 light = ambient + u_sun_color * max(dot(n, -u_sun_dir), 0.0);
-    for (int i = 0; i < 8; ++i) {
-        if (i >= u_light_count) break;
-        vec3 to_light = u_light_pos[i] - v_world;
-        float d = length(to_light);
-        vec3 l = to_light / max(d, 1e-4);
-        float fall = clamp(1.0 - d / u_light_range[i], 0.0, 1.0);
-        float cone = 1.0;
-        if (u_light_cos[i] > -1.5)
-            cone = smoothstep(u_light_cos[i], mix(u_light_cos[i], 1.0, 0.3), dot(-l, u_light_dir[i]));
-        light += u_light_color[i] * fall * fall * cone * max(dot(n, l), 0.0);
-    }
-    vec3 c = base * light + u_color.rgb * u_emission;
-    float dist = length(v_world - u_camera_pos);
-    float fog = 1.0 - exp(-pow(dist * u_fog_density, 2.0));
-    c = mix(c, u_fog_color, clamp(fog, 0.0, 1.0));
-    frag = vec4(c, u_color.a);
+    vec3 base = v_color.rgb;
+#ifdef PATTERN
+    base = mix(base, v_pattern_color, pattern_mask(v_pattern, v_local));
+#endif
+    vec3 light = v_light;
+#if defined(LIGHTS) && !defined(LOW_QUALITY)
+    light += point_lights(v_world, facing(normalize(v_normal), v_world));
+#endif
+    vec3 c = base * light + v_glow;
+    // 1 - exp(-(distance * density)^2), without the square root.
+    float fog = 1.0 - exp(-dot(v_eye, v_eye) * u_fog_density * u_fog_density);
+    frag = vec4(mix(c, u_fog_color, clamp(fog, 0.0, 1.0)), v_color.a);
 }
 )";
 

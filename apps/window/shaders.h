@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "apps/window/gl.h"
+#include "apps/window/gl_state.h"
 
 namespace qv::window {
 
@@ -12,6 +13,8 @@ namespace qv::window {
 // version line and adds the precision qualifiers.
 struct ShaderSources {
     static std::string header(bool es);
+    // Put in front of both lit stages, after the switches (#define LIGHTS and so on).
+    static const char* const lit_common;
     static const char* const lit_vertex;
     static const char* const lit_fragment;
     static const char* const effect_vertex;
@@ -34,7 +37,7 @@ public:
     ShaderProgram& operator=(const ShaderProgram&) = delete;
 
     GLuint id() const { return id_; }
-    void use() const { glUseProgram(id_); }
+    void use() const { GlState::get().use_program(id_); }
     GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
 
 private:

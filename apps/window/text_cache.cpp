@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "apps/window/gl_state.h"
+
 namespace qv::window {
 
 namespace {
@@ -34,7 +36,10 @@ TextCache::TextCache() {
 }
 
 TextCache::~TextCache() {
-    for (auto& [key, e] : entries_) glDeleteTextures(1, &e.picture.texture);
+    for (auto& [key, e] : entries_) {
+        GlState::get().forget_texture(e.picture.texture);
+        glDeleteTextures(1, &e.picture.texture);
+    }
     for (auto& [key, f] : fonts_)
         if (f) TTF_CloseFont(f);
     if (TTF_WasInit()) TTF_Quit();
@@ -70,7 +75,7 @@ const TextCache::Picture* TextCache::get(const std::string& text, int pixel_size
     e.picture.height = rgba->h;
     e.last_used = frame_;
     glGenTextures(1, &e.picture.texture);
-    glBindTexture(GL_TEXTURE_2D, e.picture.texture);
+    GlState::get().bind_texture(e.picture.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -89,6 +94,7 @@ void TextCache::end_frame() {
     ++frame_;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (frame_ - it->second.last_used > kKeepFrames) {
+            GlState::get().forget_texture(it->second.picture.texture);
             glDeleteTextures(1, &it->second.picture.texture);
             it = entries_.erase(it);
         } else {

@@ -12,6 +12,7 @@
 #include "apps/window/camera_rig.h"
 #include "apps/window/frame_stats.h"
 #include "apps/window/gl.h"
+#include "apps/window/gl_state.h"
 #include "apps/window/pointer_input.h"
 #include "apps/window/quad_batch.h"
 #include "apps/window/scene_reload.h"
@@ -67,7 +68,9 @@ struct WindowApp::Session final : app::ScriptHost {
     WheelPoses wheels;
     PointerInput pointer;
     FrameStats stats;
-    FrameStats cpu_stats;  // the game's frame and the drawing calls, before the driver draws
+    FrameStats process_cpu;  // CPU time of the whole process per frame, the driver's threads too
+    FrameStats cpu_stats;    // the game's frame and the drawing calls, before the driver draws
+    FrameStats draw_calls, vertices, state_changes;
     // The button each finger went down on (finger 0 is the mouse), held pressed until it lifts.
     std::map<int, std::weak_ptr<Component>> presses;
     static constexpr int kScriptFinger = 9;  // the script's finger, apart from the player's
@@ -264,6 +267,7 @@ struct WindowApp::Session final : app::ScriptHost {
             std::cerr << "quorvane: no OpenGL 3.3 context: " << SDL_GetError() << "\n";
             return false;
         }
+        GlState::get().reset();
         // A frame report measures the drawing, not the display's refresh.
         if (options.frame_report || options.fixed_dt > 0 || SDL_GL_SetSwapInterval(-1) != 0)
             SDL_GL_SetSwapInterval(options.frame_report || options.fixed_dt > 0 ? 0 : 1);
@@ -395,8 +399,10 @@ int WindowApp::run() {
     double first_frame = -1;
     bool after_shot = false;
     auto last = Clock::now();
+    double last_cpu = FrameStats::process_cpu_seconds();
     while (s.running) {
         const auto frame_start = Clock::now();
+        const double cpu_start = FrameStats::process_cpu_seconds();
         s.pointer.set_window(s.event_size(), s.pixel_size());
         s.pointer.begin_frame(s.rt().input());
         SDL_Event e;
@@ -409,7 +415,9 @@ int WindowApp::run() {
             continue;
         }
         const double measured = seconds_between(last, frame_start);
+        const double measured_cpu = cpu_start - last_cpu;
         last = frame_start;
+        last_cpu = cpu_start;
         const double dt =
             options_.fixed_dt > 0 ? options_.fixed_dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
         s.say(s.reload->poll(s.rt(), seconds_between(started_, frame_start)));
@@ -419,6 +427,7 @@ int WindowApp::run() {
         s.pointer.end_frame();
         if (s.rt().quit_requested()) s.running = false;
         s.draw(static_cast<float>(dt));
+        const DrawCounts counts = GlState::get().take_counts();
         const double submitted = seconds_between(frame_start, Clock::now());
         const std::size_t shots_before = pending.size();
         s.take_due_screenshots(pending);
@@ -428,8 +437,13 @@ int WindowApp::run() {
         if (first_frame < 0) first_frame = seconds_between(started_, Clock::now());
         // Frames that waited on a screenshot would only measure the picture's writing.
         else if (!after_shot && s.rt().clock().unscaled_time() >= options_.report_from) {
+            // The times, measured at a frame's start, are the previous frame's; the counts this one's.
             s.stats.add(measured);
+            s.process_cpu.add(measured_cpu);
             s.cpu_stats.add(submitted);
+            s.draw_calls.add(static_cast<double>(counts.draw_calls));
+            s.vertices.add(static_cast<double>(counts.vertices));
+            s.state_changes.add(static_cast<double>(counts.state_changes));
         }
         after_shot = shots_before != pending.size();
         if (options_.quit_after > 0 &&
@@ -447,9 +461,14 @@ int WindowApp::run() {
         std::printf("quorvane: %dx%d, first frame %.0f ms after start, %zu triangles\n",
                     static_cast<int>(px.x), static_cast<int>(px.y), first_frame * 1e3,
                     s.scene->triangles());
-        std::printf("quorvane: %s\n", s.stats.summary().c_str());
+        std::printf("quorvane: wall %s\n", s.stats.summary().c_str());
+        std::printf("quorvane: cpu of the whole process %s\n", s.process_cpu.summary().c_str());
         std::printf("quorvane: of which the game and the draw calls: %s\n",
                     s.cpu_stats.summary().c_str());
+        std::printf("quorvane: per frame (median): %.0f draw calls, %.0f vertices, %.0f state "
+                    "changes\n",
+                    s.draw_calls.percentile(50), s.vertices.percentile(50),
+                    s.state_changes.percentile(50));
     }
     // A script error is bad input, as before the window opened; a failed expectation a failure.
     if (s.runner && s.runner->stopped()) return 2;

@@ -17,6 +17,7 @@ TEST(FrameStats, PercentilesByNearestRank) {
                          Case{99.5, 100}, Case{100, 100}, Case{150, 100}})
         EXPECT_DOUBLE_EQ(s.percentile(c.p), c.ms / 1000.0) << "p" << c.p;
     EXPECT_NE(s.summary().find("median 50.00 ms"), std::string::npos) << s.summary();
+    EXPECT_NE(s.summary().find("p95 95.00 ms"), std::string::npos) << s.summary();
     EXPECT_NE(s.summary().find("p99 99.00 ms"), std::string::npos) << s.summary();
 }
 

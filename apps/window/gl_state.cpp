@@ -1,0 +1,130 @@
+#include "apps/window/gl_state.h"
+
+namespace qv::window {
+
+namespace {
+
+void set_cap(GLenum cap, bool on) {
+    if (on)
+        glEnable(cap);
+    else
+        glDisable(cap);
+}
+
+}  // namespace
+
+GlState& GlState::get() {
+    static GlState state;
+    return state;
+}
+
+void GlState::reset() {
+    *this = GlState{};
+}
+
+void GlState::use_program(GLuint program) {
+    if (program == program_) return;
+    glUseProgram(program);
+    program_ = program;
+    changed();
+}
+
+void GlState::bind_vertex_array(GLuint vao) {
+    if (vao == vao_) return;
+    glBindVertexArray(vao);
+    vao_ = vao;
+    changed();
+}
+
+void GlState::bind_texture(GLuint texture) {
+    if (texture == texture_) return;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    texture_ = texture;
+    changed();
+}
+
+void GlState::forget_texture(GLuint texture) {
+    if (texture == texture_) texture_ = 0;
+}
+
+void GlState::blend(bool on) {
+    if (on == blend_) return;
+    set_cap(GL_BLEND, on);
+    blend_ = on;
+    changed();
+}
+
+void GlState::blend_func(GLenum src_rgb, GLenum dst_rgb, GLenum src_alpha, GLenum dst_alpha) {
+    if (src_rgb == blend_src_ && dst_rgb == blend_dst_ && src_alpha == blend_src_a_ &&
+        dst_alpha == blend_dst_a_)
+        return;
+    glBlendFuncSeparate(src_rgb, dst_rgb, src_alpha, dst_alpha);
+    blend_src_ = src_rgb;
+    blend_dst_ = dst_rgb;
+    blend_src_a_ = src_alpha;
+    blend_dst_a_ = dst_alpha;
+    changed();
+}
+
+void GlState::depth_test(bool on) {
+    if (on == depth_test_) return;
+    set_cap(GL_DEPTH_TEST, on);
+    depth_test_ = on;
+    changed();
+}
+
+void GlState::depth_write(bool on) {
+    if (on == depth_write_) return;
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+    depth_write_ = on;
+    changed();
+}
+
+void GlState::depth_func(GLenum func) {
+    if (func == depth_func_) return;
+    glDepthFunc(func);
+    depth_func_ = func;
+    changed();
+}
+
+void GlState::cull(bool on) {
+    if (on == cull_) return;
+    set_cap(GL_CULL_FACE, on);
+    cull_ = on;
+    changed();
+}
+
+void GlState::front_face(GLenum mode) {
+    if (mode == front_face_) return;
+    glFrontFace(mode);
+    front_face_ = mode;
+    changed();
+}
+
+void GlState::draw_arrays(GLenum mode, GLint first, GLsizei count) {
+    if (count <= 0) return;
+    glDrawArrays(mode, first, count);
+    ++counts_.draw_calls;
+    counts_.vertices += static_cast<std::size_t>(count);
+}
+
+void GlState::draw_elements(GLenum mode, GLsizei count, GLenum type, std::size_t offset,
+                            GLsizei instances) {
+    if (count <= 0 || instances <= 0) return;
+    const void* at = reinterpret_cast<const void*>(offset);
+    if (instances == 1)
+        glDrawElements(mode, count, type, at);
+    else
+        glDrawElementsInstanced(mode, count, type, at, instances);
+    ++counts_.draw_calls;
+    counts_.vertices += static_cast<std::size_t>(count) * static_cast<std::size_t>(instances);
+}
+
+DrawCounts GlState::take_counts() {
+    const DrawCounts c = counts_;
+    counts_ = {};
+    return c;
+}
+
+}  // namespace qv::window

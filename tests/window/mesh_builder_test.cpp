@@ -1,0 +1,54 @@
+#include "apps/window/mesh_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::window {
+namespace {
+
+// Back faces are culled, so every triangle must be wound the same way round its normals, and a
+// solid must enclose its volume from outside.
+TEST(MeshBuilder, EveryShapeIsIndexedAndWoundOutward) {
+    for (const auto& name : MeshBuilder::names())
+        for (int level = 0; level < MeshBuilder::levels(name); ++level) {
+            const Mesh m = MeshBuilder::build(name, level);
+            SCOPED_TRACE(name + " level " + std::to_string(level));
+            ASSERT_FALSE(m.indices.empty());
+            ASSERT_EQ(m.indices.size() % 3, 0u);
+            EXPECT_LT(m.vertices.size(), m.indices.size());  // shared vertices are shared
+            float volume = 0;
+            for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+                ASSERT_LT(m.indices[i + 2], m.vertices.size());
+                const MeshVertex& a = m.vertices[m.indices[i]];
+                const MeshVertex& b = m.vertices[m.indices[i + 1]];
+                const MeshVertex& c = m.vertices[m.indices[i + 2]];
+                const Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
+                ASSERT_GT(glm::length(face), 1e-7f) << "a triangle without area at " << i;
+                EXPECT_GT(glm::dot(face, a.normal + b.normal + c.normal), 0) << "triangle " << i;
+                volume += glm::dot(a.position, glm::cross(b.position, c.position)) / 6;
+            }
+            if (m.solid) EXPECT_GT(volume, 0.01f);
+            for (const auto& v : m.vertices) EXPECT_LE(glm::length(v.position), m.radius + 1e-5f);
+        }
+    EXPECT_NEAR(MeshBuilder::build("box").radius, 0.866f, 1e-3f);
+    EXPECT_FALSE(MeshBuilder::build("plane").solid);
+}
+
+TEST(MeshBuilder, SpheresSmallOnTheScreenAreCoarser) {
+    const std::size_t full = MeshBuilder::build("sphere", 0).indices.size();
+    const std::size_t coarse =
+        MeshBuilder::build("sphere", MeshBuilder::levels("sphere") - 1).indices.size();
+    EXPECT_LT(coarse * 4, full);
+    EXPECT_EQ(MeshBuilder::level_for("sphere", 300), 0);
+    EXPECT_EQ(MeshBuilder::level_for("sphere", 3), MeshBuilder::levels("sphere") - 1);
+    // A level is coarser the smaller the sphere is.
+    int last = 0;
+    for (float r = 300; r > 1; r *= 0.8f) {
+        const int l = MeshBuilder::level_for("sphere", r);
+        EXPECT_GE(l, last) << r;
+        last = l;
+    }
+    EXPECT_EQ(MeshBuilder::level_for("box", 3), 0);
+}
+
+}  // namespace
+}  // namespace qv::window
