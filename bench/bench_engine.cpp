@@ -219,4 +219,71 @@ void BM_UnloadSceneOf2000Objects(benchmark::State& state) {
 }
 BENCHMARK(BM_UnloadSceneOf2000Objects)->Unit(benchmark::kMillisecond);
 
+// Teardown of N roots, each with a component holding a waiting routine and a scheduled call:
+// unloading a scene of them, and destroying them all in one frame. Goals: 30,000 under 30 ms,
+// and the cost per root at 30,000 within 1.5 times the cost at 1,000 (the per_root_s counter).
+struct RootsWithRoutines {
+    TempFolder data;
+    Runtime rt{{.data_dir = data.path()}};
+    explicit RootsWithRoutines(int count) {
+        auto scene = std::make_unique<Scene>("Bench");
+        for (int i = 0; i < count; ++i)
+            scene->create_object("Root " + std::to_string(i)).add_component<Spinner>();
+        rt.enter_scene(std::move(scene));
+        for (Spinner* s : rt.find_components<Spinner>()) {
+            s->start_routine(s->wait_long());
+            s->invoke(1e9, [] {});
+        }
+        rt.frame(1.0 / 60);
+    }
+};
+
+void teardown_counters(benchmark::State& state) {
+    state.SetComplexityN(state.range(0));
+    state.counters["per_root_s"] = benchmark::Counter(
+        static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_UnloadRootsWithRoutines(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<RootsWithRoutines>(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        world->rt.enter_scene(std::make_unique<Scene>("Empty"));
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    teardown_counters(state);
+}
+BENCHMARK(BM_UnloadRootsWithRoutines)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DestroyRootsWithRoutinesInOneFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<RootsWithRoutines>(static_cast<int>(state.range(0)));
+        for (Object* r : world->rt.roots()) r->destroy();
+        state.ResumeTiming();
+        world->rt.frame(1.0 / 60);
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    teardown_counters(state);
+}
+BENCHMARK(BM_DestroyRootsWithRoutinesInOneFrame)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

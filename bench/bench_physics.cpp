@@ -20,7 +20,7 @@ using namespace qv;
 // along its way and a goal).
 class Level {
 public:
-    Level() {
+    explicit Level(int pieces = 200) {
         rt_.set_physics(make_bullet_physics(rt_));
         rt_.enter_scene(std::make_unique<Scene>("Bench"));
         Object& ground = rt_.create_object("Ground");
@@ -28,7 +28,7 @@ public:
         ground.add_component<BoxCollider>().size = {600, 1, 600};
 
         Object& level = rt_.create_object("Level 1");
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < pieces; ++i) {
             const float x = static_cast<float>(i % 20) * 14.f - 133.f;
             const float z = static_cast<float>(i / 20) * 14.f + 40.f;
             Object& piece = rt_.create_object("Piece", &level);
@@ -75,6 +75,16 @@ void BM_PhysicsStepLevel(benchmark::State& state) {
     state.SetLabel("ground + 200 static pieces + 1 car + 20 triggers, one 1/60 s step");
 }
 BENCHMARK(BM_PhysicsStepLevel)->Unit(benchmark::kMicrosecond);
+
+// What static pieces cost a step when nothing moves them: their poses are taken again only when
+// they move, so ten times the pieces should cost little more. Goal: under 100 us a step.
+void BM_PhysicsStepStaticPieces(benchmark::State& state) {
+    Level level(static_cast<int>(state.range(0)));
+    PhysicsSystem& physics = level.physics();
+    for (auto _ : state) physics.step(PhysicsSystem::kFixedStep);
+    state.counters["pieces"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_PhysicsStepStaticPieces)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // The same world inside a whole frame of the runtime, for scale.
 void BM_FrameOfLevel(benchmark::State& state) {

@@ -124,8 +124,9 @@ void BulletWorld::refresh_changed_shapes() {
     for (auto& ep : colliders_) {
         ColliderEntry& e = *ep;
         const Collider& c = *e.collider;
+        e.moved = chain_changed(e);
         if (c.isTrigger == e.trigger && c.shape() == e.built && c.center == e.built_center &&
-            c.transform().lossy_scale() == e.built_scale)
+            (!e.moved || c.transform().lossy_scale() == e.built_scale))
             continue;
         if (BodyEntry* owner = e.owner; owner && c.isTrigger == e.trigger) {
             // The old shape goes only once the body holds the new one.
@@ -191,7 +192,7 @@ void BulletWorld::push_game_changes() {
     }
     for (auto& ep : colliders_) {
         ColliderEntry& e = *ep;
-        if (!e.object) continue;
+        if (!e.object || !e.moved) continue;
         const Transform& t = e.collider->transform();
         const Vec3 p = t.position();
         const Quat q = t.rotation();
@@ -586,6 +587,20 @@ std::unique_ptr<btCollisionShape> BulletWorld::make_shape(ColliderEntry& e) cons
             return std::make_unique<btBoxShape>(to_bt(h));
         }
     }
+}
+
+bool BulletWorld::chain_changed(ColliderEntry& e) {
+    std::size_t i = 0;
+    const Object* o = &e.collider->object();
+    for (; o && i < e.chain.size(); o = o->parent(), ++i) {
+        const ColliderEntry::Link& l = e.chain[i];
+        if (l.object != o || l.changes != o->transform().changes()) break;
+    }
+    if (!o && i == e.chain.size()) return false;
+    e.chain.clear();
+    for (o = &e.collider->object(); o; o = o->parent())
+        e.chain.push_back({o, o->transform().changes()});
+    return true;
 }
 
 btTransform BulletWorld::collider_world_pose(const ColliderEntry& e) const {

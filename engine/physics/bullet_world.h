@@ -64,6 +64,15 @@ private:
         ColliderShape built;
         Vec3 built_center{0, 0, 0};
         Vec3 built_scale{1, 1, 1};
+        // The object and its parents with their transforms' change counts as last seen: the
+        // world pose and scale are derived again only when one of them differs, so a level's
+        // static pieces cost a step a few comparisons each.
+        struct Link {
+            const Object* object;
+            std::uint32_t changes;
+        };
+        std::vector<Link> chain;
+        bool moved = true;  // since the step before
     };
     struct BodyEntry {
         RigidBody* rb = nullptr;
@@ -113,6 +122,8 @@ private:
     // Builds the shape of a collider as it is now and notes what it was built from.
     std::unique_ptr<btCollisionShape> make_shape(ColliderEntry& e) const;
     btTransform collider_world_pose(const ColliderEntry& e) const;
+    // Whether the object or a parent has moved, turned or been scaled since the last call.
+    static bool chain_changed(ColliderEntry& e);
 
     Runtime& rt_;
     std::unique_ptr<btDefaultCollisionConfiguration> config_;

@@ -130,6 +130,8 @@ private:
     Transform transform_;
     Object* parent_ = nullptr;
     Runtime* runtime_ = nullptr;  // set while the object is in a live scene
+    // Where this object last was in its list of roots, so the runtime finds it without a search.
+    std::size_t root_slot_ = 0;
     bool active_self_ = true;
     bool active_in_hierarchy_ = false;
     bool destroy_pending_ = false;

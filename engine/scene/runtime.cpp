@@ -222,9 +222,11 @@ void Runtime::rebuild_update_list() {
 std::vector<Object*> Runtime::roots() const {
     std::vector<Object*> out;
     out.reserve(persistent_.size() + (scene_ ? scene_->roots().size() : 0));
-    for (auto& p : persistent_) out.push_back(p.get());
+    for (auto& p : persistent_)
+        if (p) out.push_back(p.get());
     if (scene_)
-        for (auto& r : scene_->roots()) out.push_back(r.get());
+        for (auto& r : scene_->roots())
+            if (r) out.push_back(r.get());
     return out;
 }
 
@@ -256,17 +258,48 @@ void Runtime::destroy_now(Object& o) {
         std::erase_if(p->children_, [&](auto& c) { return c.get() == &o; });
         o.parent_ = nullptr;
     } else {
-        std::erase_if(persistent_, [&](auto& c) { return c.get() == &o; });
-        if (scene_) std::erase_if(scene_->roots(), [&](auto& c) { return c.get() == &o; });
+        // A root's slot is emptied, not erased, so that taking down many roots (a scene
+        // unload) stays linear; the gaps close at the end of the destruction step.
+        bool released = o.persistent_ && release_root(persistent_, o);
+        if (!released && scene_) released = release_root(scene_->roots(), o);
+        if (!released && !o.persistent_) release_root(persistent_, o);
     }
     set_runtime(o, nullptr);
     o.walk([](Object& x) { x.active_in_hierarchy_ = false; });
     structure_dirty_ = true;
 }
 
+bool Runtime::release_root(std::vector<std::shared_ptr<Object>>& list, Object& o) {
+    std::size_t at = o.root_slot_;
+    if (at >= list.size() || list[at].get() != &o) {
+        // The hint is stale (the list was built or reordered elsewhere): renew every hint.
+        at = list.size();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!list[i]) continue;
+            list[i]->root_slot_ = i;
+            if (list[i].get() == &o) at = i;
+        }
+        if (at == list.size()) return false;
+    }
+    list[at].reset();
+    root_gaps_ = true;
+    return true;
+}
+
+void Runtime::close_root_gaps() {
+    if (!root_gaps_) return;
+    root_gaps_ = false;
+    auto close = [](std::vector<std::shared_ptr<Object>>& list) {
+        std::erase(list, nullptr);
+        for (std::size_t i = 0; i < list.size(); ++i) list[i]->root_slot_ = i;
+    };
+    close(persistent_);
+    if (scene_) close(scene_->roots());
+}
+
 void Runtime::process_destruction() {
     for (int round = 0; round < 64; ++round) {
-        if (destroy_objects_.empty() && destroy_components_.empty()) return;
+        if (destroy_objects_.empty() && destroy_components_.empty()) break;
         auto objects = std::move(destroy_objects_);
         destroy_objects_.clear();
         auto comps = std::move(destroy_components_);
@@ -283,6 +316,7 @@ void Runtime::process_destruction() {
         for (auto& w : objects)
             if (auto o = w.lock(); o && o->runtime_ == this) destroy_now(*o);
     }
+    close_root_gaps();
 }
 
 void Runtime::adopt_persistent(Object& o) {
@@ -409,7 +443,8 @@ void Runtime::process_scene_switch() {
 void Runtime::unload_scene() {
     if (!scene_) return;
     auto roots = scene_->roots();
-    for (auto& r : roots) destroy_now(*r);
+    for (auto& r : roots)
+        if (r && r->runtime_ == this) destroy_now(*r);
     scene_.reset();
 }
 
@@ -519,7 +554,8 @@ void Runtime::shutdown() {
     shut_down_ = true;
     if (async_load_ && async_load_->worker_.joinable()) async_load_->worker_.join();
     auto persistent = persistent_;
-    for (auto& p : persistent) destroy_now(*p);
+    for (auto& p : persistent)
+        if (p && p->runtime_ == this) destroy_now(*p);
     unload_scene();
     process_destruction();
     if (prefs_) {

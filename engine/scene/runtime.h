@@ -242,6 +242,10 @@ private:
     void rebuild_update_list();
     void process_destruction();
     void destroy_now(Object& o);
+    // Empties a root's slot in `list` without moving the others; false if it is not there.
+    bool release_root(std::vector<std::shared_ptr<Object>>& list, Object& o);
+    // Drops the emptied slots in one pass (end of the destruction step).
+    void close_root_gaps();
     void destroy_component_now(Component& c);
     void process_scene_switch();
     void switch_to(std::unique_ptr<Scene> scene);
@@ -275,6 +279,7 @@ private:
     std::vector<std::weak_ptr<Component>> destroy_components_;
     bool structure_dirty_ = true;
     bool in_update_ = false;
+    bool root_gaps_ = false;
 
     struct UnscaledTimer {
         double due;

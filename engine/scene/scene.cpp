@@ -16,7 +16,7 @@ Object* Scene::find(std::string_view path) const {
     auto slash = path.find('/');
     std::string_view head = path.substr(0, slash);
     for (auto& r : roots_) {
-        if (r->name != head) continue;
+        if (!r || r->name != head) continue;
         if (slash == std::string_view::npos) return r.get();
         if (Object* o = r->find(path.substr(slash + 1))) return o;
     }
@@ -24,7 +24,7 @@ Object* Scene::find(std::string_view path) const {
     // A bare name: search the whole tree.
     Object* found = nullptr;
     for (auto& r : roots_)
-        r->walk([&](Object& o) {
+        if (r) r->walk([&](Object& o) {
             if (!found && o.name == path) found = &o;
         });
     return found;

@@ -23,6 +23,8 @@ public:
     Object& create_object(std::string name, Object* parent = nullptr);
     void add_root(std::shared_ptr<Object> o) { roots_.push_back(std::move(o)); }
 
+    // While the runtime destroys roots, the slots of those gone read empty until the end of
+    // its destruction step.
     const std::vector<std::shared_ptr<Object>>& roots() const { return roots_; }
     std::vector<std::shared_ptr<Object>>& roots() { return roots_; }
     Object* find(std::string_view path_or_name) const;

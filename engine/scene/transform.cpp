@@ -29,11 +29,13 @@ Vec3 Transform::lossy_scale() const {
 void Transform::set_position(const Vec3& world) {
     const Transform* p = parent();
     local_position_ = p ? p->inverse_transform_point(world) : world;
+    ++changes_;
 }
 
 void Transform::set_rotation(const Quat& world) {
     const Transform* p = parent();
     local_rotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
+    ++changes_;
 }
 
 void Transform::translate(const Vec3& delta, Space space) {
@@ -45,17 +47,19 @@ void Transform::translate(const Vec3& delta, Space space) {
 
 void Transform::rotate(const Vec3& axis, float degrees, Space space) {
     Quat q = angle_axis(degrees, axis);
-    if (space == Space::Self)
+    if (space == Space::Self) {
         local_rotation_ = glm::normalize(local_rotation_ * q);
-    else
+        ++changes_;
+    } else
         set_rotation(q * rotation());
 }
 
 void Transform::rotate_euler(const Vec3& degrees, Space space) {
     Quat q = quat_from_euler(degrees);
-    if (space == Space::Self)
+    if (space == Space::Self) {
         local_rotation_ = glm::normalize(local_rotation_ * q);
-    else
+        ++changes_;
+    } else
         set_rotation(q * rotation());
 }
 

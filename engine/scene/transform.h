@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/math.h"
 
 namespace qv {
@@ -19,10 +21,25 @@ public:
     Vec3 local_scale() const { return local_scale_; }
     Vec3 local_euler_angles() const { return euler_from_quat(local_rotation_); }
 
-    void set_local_position(const Vec3& p) { local_position_ = p; }
-    void set_local_rotation(const Quat& q) { local_rotation_ = glm::normalize(q); }
-    void set_local_scale(const Vec3& s) { local_scale_ = s; }
-    void set_local_euler_angles(const Vec3& degrees) { local_rotation_ = quat_from_euler(degrees); }
+    void set_local_position(const Vec3& p) {
+        local_position_ = p;
+        ++changes_;
+    }
+    void set_local_rotation(const Quat& q) {
+        local_rotation_ = glm::normalize(q);
+        ++changes_;
+    }
+    void set_local_scale(const Vec3& s) {
+        local_scale_ = s;
+        ++changes_;
+    }
+    void set_local_euler_angles(const Vec3& degrees) {
+        local_rotation_ = quat_from_euler(degrees);
+        ++changes_;
+    }
+    // Counts the writes to the local pose and scale, so that a system holding a world pose can
+    // tell cheaply whether this object has moved since it looked (compare, through the parents).
+    std::uint32_t changes() const { return changes_; }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -56,6 +73,7 @@ private:
     Vec3 local_position_{0, 0, 0};
     Quat local_rotation_{1, 0, 0, 0};
     Vec3 local_scale_{1, 1, 1};
+    std::uint32_t changes_ = 0;
 };
 
 }  // namespace qv

@@ -176,5 +176,33 @@ TEST_F(Bodies, SizeAndScaleChangedAfterJoiningTakeEffect) {
     EXPECT_NEAR(box.transform().position().y, 3.0f, 0.05f);
 }
 
+// A static piece's pose is taken again only when it or a parent moves: moved either way, it
+// is where the next crate lands, and nothing is left where it was.
+class MovedPiece : public PhysicsWorld, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MovedPiece, IsWhereItWasMoved) {
+    const bool through_parent = GetParam();
+    ground();
+    Object& level = rt.create_object("Level");
+    Object& shelf = rt.create_object("Shelf", &level);
+    shelf.transform().set_local_position({0, 2, 0});
+    shelf.add_component<BoxCollider>().size = {2, 1, 2};
+    rt.run_for(0.5);
+
+    if (through_parent)
+        level.transform().set_position({10, 0, 0});
+    else
+        shelf.transform().set_position({10, 2, 0});
+    rt.run_frames(1);
+    Object& there = crate("There", {10, 4, 0});
+    Object& before = crate("Before", {0, 4, 0});
+    rt.run_for(3);
+    EXPECT_NEAR(there.transform().position().y, 3.0f, 0.05f);
+    EXPECT_NEAR(before.transform().position().y, 0.5f, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, MovedPiece, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ThroughItsParent" : "Itself"; });
+
 }  // namespace
 }  // namespace qv::physics_test
