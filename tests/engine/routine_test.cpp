@@ -291,5 +291,34 @@ TEST_F(RoutineTest, AScheduledCallMayScheduleAnother) {
     EXPECT_EQ(at[1] - begun, 12);
 }
 
+// Enough owners that ended entries are dropped in batches while others go on: every survivor
+// keeps its routine and its call, and nothing of the destroyed ones runs again.
+TEST_F(RoutineTest, DestroyingManyOwnersLeavesTheOthersRoutinesAndCallsRunning) {
+    constexpr int kOwners = 200;
+    std::vector<RoutineProbe*> probes;
+    std::vector<int> calls(kOwners, 0);
+    for (int i = 0; i < kOwners; ++i) {
+        auto& p = rt_.create_object("P" + std::to_string(i)).add_component<RoutineProbe>();
+        p.start_routine(p.tick_every_frame());
+        p.invoke(0.5, [&calls, i] { ++calls[i]; });
+        probes.push_back(&p);
+    }
+    rt_.run_frames(2, dt_);
+    for (int i = 0; i < kOwners; i += 2) probes[i]->object().destroy();
+    rt_.frame(dt_);
+    EXPECT_EQ(rt_.scheduler().routine_count(), static_cast<std::size_t>(kOwners / 2));
+    // Survivors started later go on too, after the lists were compacted.
+    probe_->start_routine(probe_->tick_every_frame());
+    rt_.run_frames(40, dt_);
+    for (int i = 1; i < kOwners; i += 2) {
+        EXPECT_EQ(probes[i]->ticks, 43) << i;
+        EXPECT_EQ(calls[i], 1) << i;
+        EXPECT_FALSE(probes[i]->is_invoking()) << i;
+    }
+    for (int i = 0; i < kOwners; i += 2) EXPECT_EQ(calls[i], 0) << i;
+    EXPECT_EQ(probe_->ticks, 40);
+    EXPECT_EQ(rt_.scheduler().routine_count(), static_cast<std::size_t>(kOwners / 2 + 1));
+}
+
 }  // namespace
 }  // namespace qv
