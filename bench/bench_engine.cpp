@@ -1,5 +1,6 @@
 // The engine's per-frame costs: component updates against a bare loop of virtual calls,
-// routines waiting, and bringing a large scene up. Goals (release build): a frame of 10,000
+// routines waiting, bringing a large scene up and taking many roots down. The goals are kept in
+// the table of tools/bench, which checks them; in words (release build): a frame of 10,000
 // components within 1.5 times the bare loop; 10,000 waiting routines under 50 us a frame; a
 // scene of 2,000 objects loaded in under 10 ms. Most of a load is the JSON library reading and
 // freeing the document; the breakdown benchmarks below show the parts.
