@@ -27,6 +27,7 @@ public:
 
     // Adds the faults of one file, prefixed with the file's name where the message lacks it.
     void add(const std::string& file, std::vector<std::string> faults) {
+        report_.problem_count += faults.size();
         std::size_t shown = std::min(faults.size(), kProblemsPerFile);
         for (std::size_t i = 0; i < shown; ++i)
             report_.problems.push_back(faults[i].starts_with(file) ? faults[i]
@@ -188,6 +189,7 @@ ContentReport check_content(const fs::path& content_dir) {
     Checker checker(report);
     if (!fs::is_directory(content_dir)) {
         report.problems.push_back(content_dir.string() + ": no such content folder");
+        report.problem_count = 1;
         return report;
     }
     AssetLibrary assets;

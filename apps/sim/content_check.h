@@ -9,7 +9,8 @@ namespace qv::sim {
 // What a content check found: each problem names its file and, where it lies in an object, the
 // object, the component and the field.
 struct ContentReport {
-    std::vector<std::string> problems;
+    std::vector<std::string> problems;  // at most a few lines a file; the rest are counted
+    std::size_t problem_count = 0;
     int scenes = 0;
     int prefabs = 0;
     int scripts = 0;

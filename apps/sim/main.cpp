@@ -16,9 +16,9 @@ int report_content_check(const std::filesystem::path& content_dir) {
     qv::sim::ContentReport report = qv::sim::check_content(content_dir);
     for (const std::string& problem : report.problems)
         std::fprintf(stderr, "%s\n", problem.c_str());
-    if (!report.problems.empty()) {
-        std::fprintf(stderr, "%s: %zu problems\n", content_dir.string().c_str(),
-                     report.problems.size());
+    if (report.problem_count > 0) {
+        std::fprintf(stderr, "%s: %zu problem%s\n", content_dir.string().c_str(),
+                     report.problem_count, report.problem_count == 1 ? "" : "s");
         return 1;
     }
     std::printf("%s: %d scenes, %d prefabs and %d play scripts checked, no problems\n",

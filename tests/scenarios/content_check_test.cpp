@@ -166,6 +166,21 @@ TEST_F(ContentCheckTest, EachMistakeFailsTheCheckNamingWhereItIs) {
     }
 }
 
+TEST_F(ContentCheckTest, AMistakeRepeatedInEveryInstanceIsCountedButShownAFewTimes) {
+    std::string signs;
+    for (int i = 0; i < 30; ++i)
+        signs += R"(, {"prefab": "Sign", "name": "Sign )" + std::to_string(i) + R"("})";
+    fs::path content = write_content(
+        "many", {{"prefabs/Sign.json", R"("text":)", R"("txt":)"},
+                 {"scenes/Menu.json", R"({"prefab": "Sign", "name": "Sign"})",
+                  R"({"prefab": "Sign", "name": "Sign"})" + signs}});
+    SimResult r = check(content);
+    EXPECT_EQ(r.exit_code, 1);
+    // 31 in the scene, one in the prefab.
+    EXPECT_TRUE(some_line_holds(r.err, {"scenes/Menu.json", "and 11 more problems"})) << r.err;
+    EXPECT_TRUE(some_line_holds(r.err, {": 32 problems"})) << r.err;
+}
+
 TEST_F(ContentCheckTest, AMissingContentFolderOrBuildListIsAProblem) {
     SimResult none = check(dir_ / "nowhere");
     EXPECT_EQ(none.exit_code, 1);
