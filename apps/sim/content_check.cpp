@@ -171,13 +171,14 @@ std::vector<std::string> parse_play_script(const fs::path& file,
     return out;
 }
 
+// In subfolders too: prefabs may be grouped in folders ("levels/CareerLevel1").
 std::vector<fs::path> files_in(const fs::path& dir, const std::string& extension) {
     std::vector<fs::path> out;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return out;
-    for (auto& entry : fs::directory_iterator(dir, ec))
-        if (entry.is_regular_file() && entry.path().extension() == extension)
-            out.push_back(entry.path());
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file() && it->path().extension() == extension)
+            out.push_back(it->path());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -203,8 +204,12 @@ ContentReport check_content(const fs::path& content_dir) {
         checker.add(file.string(), checker.load(loader, [&] { loader.load_file(file, name); }));
         ++report.scenes;
     }
-    for (const fs::path& file : files_in(content_dir / "prefabs", ".json")) {
-        auto faults = checker.load(loader, [&] { loader.build_prefab(file.stem().string()); });
+    const fs::path prefabs = content_dir / "prefabs";
+    for (const fs::path& file : files_in(prefabs, ".json")) {
+        // Named as a scene names it: its path in prefabs/, "/" between folders, no extension.
+        const std::string name =
+            fs::relative(file, prefabs).replace_extension().generic_string();
+        auto faults = checker.load(loader, [&] { loader.build_prefab(name); });
         std::erase_if(faults, points_outside_the_prefab);
         checker.add(file.string(), std::move(faults));
         ++report.prefabs;
