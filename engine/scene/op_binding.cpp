@@ -73,15 +73,19 @@ bool read_op_arg(const nlohmann::json& j, ArgKind kind, const LoadContext& ctx, 
     return false;
 }
 
-void FieldCodec<OpBinding>::read(const nlohmann::json& j, const LoadContext& ctx, OpBinding& out) {
+namespace {
+
+void check_binding_keys(const nlohmann::json& j, const LoadContext& ctx) {
     if (!j.is_object()) ctx.fail("a binding is {\"target\", \"component\", \"op\", \"arg\"}");
     for (auto& [k, v] : j.items())
         if (k != "target" && k != "component" && k != "op" && k != "arg")
             ctx.fail("unknown key '" + k + "' in a binding");
-    std::string target = j.value("target", ".");
+}
+
+// The binding j makes, called on the object o.
+void read_binding(const nlohmann::json& j, const LoadContext& ctx, Object* o, OpBinding& out) {
     out.component_type = j.value("component", "");
     out.op = j.value("op", "");
-    Object* o = ctx.resolve(target);
     if (!o) ctx.fail("a binding needs a target");
     out.target = o->ref();
     nlohmann::json arg = j.contains("arg") ? j["arg"] : nlohmann::json();
@@ -106,6 +110,40 @@ void FieldCodec<OpBinding>::read(const nlohmann::json& j, const LoadContext& ctx
         ctx.fail("binding target '" + o->path() + "' has no " + out.component_type);
     if (!read_op_arg(arg, op->kind, ctx, out.arg, err))
         ctx.fail(out.component_type + "." + out.op + ": " + err);
+}
+
+}  // namespace
+
+void FieldCodec<OpBinding>::read(const nlohmann::json& j, const LoadContext& ctx, OpBinding& out) {
+    check_binding_keys(j, ctx);
+    read_binding(j, ctx, ctx.resolve(j.value("target", ".")), out);
+}
+
+void FieldCodec<std::vector<OpBinding>>::read(const nlohmann::json& j, const LoadContext& ctx,
+                                              std::vector<OpBinding>& out) {
+    if (!j.is_array()) ctx.fail("expected a list");
+    out.clear();
+    out.reserve(j.size());
+    for (auto& e : j) {
+        check_binding_keys(e, ctx);
+        auto target = e.find("target");
+        if (target == e.end() || !target->is_string() ||
+            !is_reference_pattern(target->get_ref<const std::string&>())) {
+            FieldCodec<OpBinding>::read(e, ctx, out.emplace_back());
+            continue;
+        }
+        // A show/hide binding reaches every match; a call only the objects with its component.
+        const std::string type = e.value("component", "");
+        auto carries = [&type](Object& o) {
+            if (type == "GameObject") return true;
+            for (auto& c : o.components())
+                if (c->type_name() == type) return true;
+            return false;
+        };
+        for (Object* o : ctx.resolve_all(target->get_ref<const std::string&>(), carries,
+                                         "with a " + type))
+            read_binding(e, ctx, o, out.emplace_back());
+    }
 }
 
 }  // namespace qv

@@ -41,6 +41,13 @@ struct ObjectOp {
 };
 const std::vector<ObjectOp>& game_object_ops();
 
+// A binding whose target is a pattern ("Levels/*/*Car") stands for one binding per matched object
+// that carries the component.
+template <>
+struct FieldCodec<std::vector<OpBinding>> {
+    static void read(const nlohmann::json& j, const LoadContext& ctx, std::vector<OpBinding>& out);
+};
+
 // Reads an argument of the given kind from JSON (used by bindings and the simulator).
 bool read_op_arg(const nlohmann::json& j, ArgKind kind, const LoadContext& ctx, OpArg& out,
                  std::string& error);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 namespace qv {
 
@@ -93,6 +94,78 @@ Object* LoadContext::resolve(const std::string& path) const {
         fail("reference '" + path + "' is ambiguous: " + std::to_string(count) +
              " objects have that name; use a path");
     return found;
+}
+
+namespace {
+
+// "*" stands for any run of characters, the rest for itself.
+bool glob_match(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() && pattern[p] == name[n]) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::string> split_path(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (true) {
+        auto slash = path.find('/', at);
+        parts.push_back(path.substr(at, slash == std::string::npos ? slash : slash - at));
+        if (slash == std::string::npos) return parts;
+        at = slash + 1;
+    }
+}
+
+}  // namespace
+
+std::vector<Object*> LoadContext::resolve_all(const std::string& pattern,
+                                              const std::function<bool(Object&)>& keep,
+                                              const std::string& kind) const {
+    std::vector<std::string> parts = split_path(pattern);
+    std::vector<Object*> at;
+    std::size_t first = 0;
+    if (parts[0] == "." || parts[0] == "..") {
+        if (!self) fail("reference '" + pattern + "' cannot be resolved here");
+        Object* o = self;
+        for (; first < parts.size() && (parts[first] == "." || parts[first] == ".."); ++first)
+            if (parts[first] == ".." && !(o = o->parent()))
+                fail("reference '" + pattern + "' climbs above the top of the scene");
+        at.push_back(o);
+    } else {
+        if (!scene_roots) fail("reference '" + pattern + "' cannot be resolved here");
+        for (auto& r : *scene_roots)
+            if (glob_match(parts[0], r->name)) at.push_back(r.get());
+        first = 1;
+    }
+    for (std::size_t i = first; i < parts.size(); ++i) {
+        std::vector<Object*> next;
+        for (Object* o : at)
+            for (auto& c : o->children())
+                if (glob_match(parts[i], c->name)) next.push_back(c.get());
+        at = std::move(next);
+    }
+    if (keep) std::erase_if(at, [&](Object* o) { return !keep(*o); });
+    if (at.empty())
+        fail("pattern '" + pattern + "' matches no object" + (kind.empty() ? "" : " " + kind));
+    return at;
+}
+
+void GenerateContext::fail(const std::string& field, const std::string& message) const {
+    throw SceneError(where + (field.empty() ? "" : ": field '" + field + "'") + ": " + message);
 }
 
 const char* arg_kind_name(ArgKind k) {

@@ -61,6 +61,26 @@ struct LoadContext {
     // "Canvas/Panel" from a root, a unique name anywhere in the scene, or "./Child" and
     // "../Sibling" relative to the object being filled. Empty or null gives nullptr.
     Object* resolve(const std::string& path) const;
+    // A path whose parts may hold "*" ("Levels/*/PlayerCar", "Grid/*/Lock"): every object it
+    // matches that `keep` accepts, in scene order. Matching none is an error, so a misspelt
+    // pattern cannot leave a list silently empty.
+    std::vector<Object*> resolve_all(const std::string& pattern,
+                                     const std::function<bool(Object&)>& keep = {},
+                                     const std::string& kind = "") const;
+};
+
+// Whether a reference is a pattern for resolve_all.
+inline bool is_reference_pattern(const std::string& path) {
+    return path.find('*') != std::string::npos;
+}
+
+// What a generator sees while it writes the objects its fields describe (Binder::generates).
+struct GenerateContext {
+    std::string where;  // "file: object 'Name': component 'Type'"
+    // Reads a JSON file of the content folder by its path there ("scenes/Menu.json").
+    std::function<nlohmann::json(const std::string& relative)> read_content;
+
+    [[noreturn]] void fail(const std::string& field, const std::string& message) const;
 };
 
 // The argument of an operation bound to a button, an animation event or a script call.
@@ -91,6 +111,12 @@ struct TypeInfo {
     // Checks that the component's fields, once read, fit together (list lengths and the like);
     // returns an error message, or empty when fine.
     std::function<std::string(Component&)> validate;
+    // Set for a generator: before the scene is built, it rewrites the object that carries it
+    // (adding children, placing them) from the component's fields as written in the file, so
+    // that what can be derived need not be stored.
+    std::function<void(nlohmann::json& object, const nlohmann::json& fields,
+                       const GenerateContext& ctx)>
+        generate;
 
     const FieldInfo* find_field(const std::string& n) const;
     const OpInfo* find_op(const std::string& n) const;
@@ -148,6 +174,11 @@ template <>
 struct FieldCodec<AudioClipRef> {
     static void read(const nlohmann::json& j, const LoadContext& ctx, AudioClipRef& out);
 };
+// A value kept as written, for a generator's template (read again when it generates).
+template <>
+struct FieldCodec<nlohmann::json> {
+    static void read(const nlohmann::json& j, const LoadContext&, nlohmann::json& out) { out = j; }
+};
 template <>
 struct FieldCodec<AnimationCurve> {
     static void read(const nlohmann::json& j, const LoadContext& ctx, AnimationCurve& out);
@@ -169,6 +200,26 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     }
 };
 
+// How an element of a reference list is made from each object a pattern matches.
+template <class E, class Enable = void>
+struct PatternElement {
+    static constexpr bool supported = false;
+};
+template <>
+struct PatternElement<Ref<Object>> {
+    static constexpr bool supported = true;
+    static bool keep(Object&) { return true; }
+    static Ref<Object> make(Object& o) { return o.ref(); }
+    static std::string kind() { return ""; }
+};
+template <class C>
+struct PatternElement<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+    static constexpr bool supported = true;
+    static bool keep(Object& o) { return o.get_component<C>() != nullptr; }
+    static Ref<C> make(Object& o) { return o.get_component_ref<C>(); }
+    static std::string kind() { return "with the referenced component"; }
+};
+
 template <class E>
 struct FieldCodec<std::vector<E>> {
     static void read(const nlohmann::json& j, const LoadContext& ctx, std::vector<E>& out) {
@@ -176,6 +227,15 @@ struct FieldCodec<std::vector<E>> {
         out.clear();
         out.reserve(j.size());
         for (auto& e : j) {
+            if constexpr (PatternElement<E>::supported) {
+                if (e.is_string() && is_reference_pattern(e.get_ref<const std::string&>())) {
+                    for (Object* o : ctx.resolve_all(e.get_ref<const std::string&>(),
+                                                     &PatternElement<E>::keep,
+                                                     PatternElement<E>::kind()))
+                        out.push_back(PatternElement<E>::make(*o));
+                    continue;
+                }
+            }
             E v{};
             FieldCodec<E>::read(e, ctx, v);
             out.push_back(std::move(v));
@@ -206,6 +266,7 @@ QV_FIELD_TYPE_NAME(MaterialRef, "material");
 QV_FIELD_TYPE_NAME(SpriteRef, "sprite");
 QV_FIELD_TYPE_NAME(AudioClipRef, "sound clip");
 QV_FIELD_TYPE_NAME(AnimationCurve, "curve");
+QV_FIELD_TYPE_NAME(nlohmann::json, "json");
 
 // The registered name of a component class ("component" when it has none).
 std::string registered_type_name(std::type_index type);
@@ -303,6 +364,14 @@ public:
 
     Binder& validate(std::function<std::string(T&)> check) {
         info_.validate = [check](Component& c) { return check(static_cast<T&>(c)); };
+        return *this;
+    }
+
+    // Makes the type a generator (see TypeInfo::generate).
+    Binder& generates(std::function<void(nlohmann::json&, const nlohmann::json&,
+                                         const GenerateContext&)>
+                          fn) {
+        info_.generate = std::move(fn);
         return *this;
     }
 

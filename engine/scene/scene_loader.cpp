@@ -51,16 +51,87 @@ std::string too_deep(const std::string& label) {
     return label + ": nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
 }
 
-// Whether an object or one of its children is a prefab instance. The document's depth is
-// checked before, so the recursion is bounded.
+// The generator components of an object, in its order.
+std::vector<std::pair<const TypeInfo*, const json*>> generators_of(const json& node) {
+    std::vector<std::pair<const TypeInfo*, const json*>> out;
+    auto comps = node.find("components");
+    if (comps == node.end() || !comps->is_array()) return out;
+    for (const auto& c : *comps) {
+        if (!c.is_object()) continue;
+        auto type = c.find("type");
+        if (type == c.end() || !type->is_string()) continue;
+        const TypeInfo* info = Registry::get().find(type->get_ref<const std::string&>());
+        if (info && info->generate) out.emplace_back(info, &c);
+    }
+    return out;
+}
+
+bool has_generator(const json& node) {
+    return !generators_of(node).empty();
+}
+
+// Whether an object or one of its children is a prefab instance or carries a generator: then it
+// is expanded before it is built. The document's depth is checked before, so the recursion is
+// bounded.
 bool uses_prefab(const json& node) {
     if (!node.is_object()) return false;
-    if (node.contains("prefab")) return true;
+    if (node.contains("prefab") || has_generator(node)) return true;
     auto kids = node.find("children");
     if (kids == node.end() || !kids->is_array()) return false;
     for (const auto& ch : *kids)
         if (uses_prefab(ch)) return true;
     return false;
+}
+
+// A name of a file below a content folder: folders may group prefabs ("levels/CareerLevel1"),
+// and nothing climbs out of it.
+bool safe_relative_name(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.back() == '/') return false;
+    if (name.find('\\') != std::string::npos || name.find("//") != std::string::npos) return false;
+    std::size_t at = 0;
+    while (at <= name.size()) {
+        auto slash = name.find('/', at);
+        std::string part = name.substr(at, slash == std::string::npos ? slash : slash - at);
+        if (part == "." || part == ".." || part.empty()) return false;
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    return true;
+}
+
+// Drops a comma that closes a list or an object ("[a, b,]"), so that a line can be added at the
+// end of a list without touching the one before it. Texts and comments are left as they are.
+std::string without_closing_commas(std::string text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t comma = std::string::npos;  // in out, of a comma that may yet close a list
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '"') {
+            std::size_t end = i + 1;
+            while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+            out.append(text, i, std::min(end + 1, text.size()) - i);
+            i = end;
+            comma = std::string::npos;
+            continue;
+        }
+        if (ch == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
+            const bool line = text[i + 1] == '/';
+            std::size_t end = line ? text.find('\n', i) : text.find("*/", i + 2);
+            end = end == std::string::npos ? text.size() : end + (line ? 0 : 2);
+            out.append(text, i, end - i);
+            i = end - 1;
+            continue;
+        }
+        if ((ch == ']' || ch == '}') && comma != std::string::npos) out[comma] = ' ';
+        if (ch == ',') {
+            comma = out.size();
+        } else if (ch != ' ' && ch != '\n' && ch != '\r' && ch != '\t') {
+            comma = std::string::npos;
+        }
+        out.push_back(ch);
+    }
+    return out;
 }
 
 struct Pending {
@@ -296,7 +367,8 @@ json SceneLoader::read_json(const std::filesystem::path& file) {
         throw SceneError(file.string() + ": cannot read");
     json doc;
     try {
-        doc = json::parse(text);
+        doc = json::parse(without_closing_commas(std::move(text)), nullptr, true,
+                          /*ignore_comments=*/true);
     } catch (const json::exception& e) {
         throw SceneError(file.string() + ": not valid JSON: " + e.what());
     }
@@ -314,8 +386,7 @@ const json& SceneLoader::prefab_json(const std::string& name, const std::string&
     std::lock_guard lock(prefab_mutex_);
     auto it = prefabs_.find(name);
     if (it != prefabs_.end()) return it->second;
-    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos || name.empty())
-        throw SceneError(label + ": bad prefab name '" + name + "'");
+    if (!safe_relative_name(name)) throw SceneError(label + ": bad prefab name '" + name + "'");
     auto file = content_dir_ / "prefabs" / (name + ".json");
     if (!std::filesystem::exists(file))
         throw SceneError(label + ": no prefab named '" + name + "' (" + file.string() + ")");
@@ -359,10 +430,37 @@ json SceneLoader::expand(const json& node, const std::string& label, int depth, 
     }
     // A part with no prefab anywhere in it is copied whole, which is far cheaper than key by key.
     if (!uses_prefab(node)) return node;
+    if (has_generator(node)) {
+        json generated = node;
+        generate(generated, label);
+        json out = json::object();
+        for (auto& [k, v] : generated.items())
+            out[k] = k == "children" && v.is_array() ? expand_children(v) : std::move(v);
+        return out;
+    }
     json out = json::object();
     for (auto& [k, v] : node.items())
         out[k] = k == "children" && v.is_array() ? expand_children(v) : v;
     return out;
+}
+
+void SceneLoader::generate(json& node, const std::string& label) const {
+    for (auto [info, fields] : generators_of(node)) {
+        GenerateContext ctx;
+        ctx.where = label + ": object '" + node.value("name", std::string("Object")) +
+                    "': component '" + info->name + "'";
+        ctx.read_content = [this, &ctx](const std::string& relative) {
+            if (!safe_relative_name(relative)) ctx.fail("", "bad content path '" + relative + "'");
+            return read_json(content_dir_ / relative);
+        };
+        // The generator may add to the component list it reads from.
+        json own = *fields;
+        try {
+            info->generate(node, own, ctx);
+        } catch (const json::exception& e) {
+            ctx.fail("", e.what());
+        }
+    }
 }
 
 SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
@@ -403,6 +501,10 @@ void SceneLoader::plan(const json& node, const std::string& label, int depth, Pl
         return;
     }
     if (!uses_prefab(node)) return;
+    if (has_generator(node)) {
+        out.instances[&node].expanded = expand(node, label, depth);
+        return;
+    }
     for (auto& [k, v] : node.items())
         if (k == "children" && v.is_array())
             for (auto& ch : v) plan(ch, label, depth + 1, out);

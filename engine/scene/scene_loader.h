@@ -26,11 +26,15 @@ namespace qv {
 //    "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],
 //    "components": [{"type": "Text", "text": "Paused", ...}, ...],
 //    "children": [OBJECT, ...]}
-// or a prefab instance, which starts from content/prefabs/NAME.json and overrides what it names:
+// or a prefab instance, which starts from content/prefabs/NAME.json (NAME may name a folder:
+// "levels/CareerLevel1") and overrides what it names:
 //   {"prefab": "Coin", "name": "Coin (3)", "position": [...],
 //    "components": [{"type": "Coin", ...fields to override...}],
 //    "overrides": {"Child/Path": {...object keys to override...}},
 //    "children": [...extra children...]}
+// A component whose type is a generator (a road built from its route, a grid of level buttons)
+// writes objects from its fields before the scene is built; they are then built like any other.
+// A list of references may hold patterns ("Levels/*/PlayerCar"): every object matched, in order.
 // Every field is checked: unknown keys, components and fields are errors naming the file, the
 // object, the component and the field.
 class SceneLoader {
@@ -81,6 +85,8 @@ private:
                           int* reach = nullptr) const;
     // Decides how each prefab instance in node is built, raising expand's errors in its order.
     void plan(const nlohmann::json& node, const std::string& label, int depth, Plan& out) const;
+    // Runs the generators an object carries on it (TypeInfo::generate).
+    void generate(nlohmann::json& node, const std::string& label) const;
     const nlohmann::json& prefab_json(const std::string& name, const std::string& label) const;
     // Null when the prefab does not expand; building an instance the full way then reports why.
     Expanded expanded_prefab(const std::string& name, const std::string& label) const;

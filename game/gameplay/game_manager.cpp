@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/clock.h"
+#include "engine/physics/car_controller.h"
 #include "engine/prefs/preferences.h"
 #include "engine/render/animator.h"
 #include "engine/render/render.h"
@@ -20,6 +21,7 @@
 #include "game/services/firebase_initializer.h"
 #include "game/vehicle/car_material_manager.h"
 #include "game/vehicle/car_material_manager_country.h"
+#include "game/vehicle/police_siren_sound.h"
 
 namespace qv::game {
 
@@ -299,6 +301,19 @@ void GameManager::Settings_Back() {
     });
 }
 
+void GameManager::ToggleSiren() {
+    for (auto* list : {&Levels, &StuntLevels, &CountryLevels})
+        for (const auto& level : *list) {
+            Object* shown = level.get();
+            if (!shown || !shown->active_in_hierarchy()) continue;
+            shown->walk([](Object& car) {
+                auto* controller = car.get_component<CarController>();
+                auto* siren = car.get_component<PoliceSirenSound>();
+                if (controller && siren && controller->driven()) siren->ToggleSiren();
+            });
+        }
+}
+
 void GameManager::Double_Coin() {
     // Reaches the menu's reward without its controller, which is gone with the menu scene;
     // nothing happens when no menu has been created in this run.
@@ -349,6 +364,7 @@ void GameManager::bind(Binder<GameManager>& b) {
         .op("QuitFunction", &G::QuitFunction)
         .op("Settings_GamePlay", &G::Settings_GamePlay)
         .op("Settings_Back", &G::Settings_Back)
+        .op("ToggleSiren", &G::ToggleSiren)
         .op("Double_Coin", &G::Double_Coin);
 }
 QV_COMPONENT(GameManager);

@@ -83,6 +83,9 @@ public:
     void Settings_GamePlay();
     void Settings_Back();
 
+    // The siren button: the siren of the car being driven, not of every car of the mode.
+    void ToggleSiren();
+
     // The level's double-coins button: asks the menu controller's rewarded doubling.
     void Double_Coin();
 

@@ -78,6 +78,23 @@ public:
 };
 QV_COMPONENT(LoaderProbe);
 
+// Writes "leaves" prefab instances of "Crate" under its object, named Leaf0, Leaf1, ...
+class Grower : public Component {
+public:
+    int leaves = 0;
+    static void bind(Binder<Grower>& b) {
+        b.field("leaves", &Grower::leaves)
+            .generates([](json& node, const json& fields, const GenerateContext& ctx) {
+                const int n = fields.value("leaves", 0);
+                if (n < 0) ctx.fail("leaves", "cannot be negative");
+                for (int i = 0; i < n; ++i)
+                    node["children"].push_back(
+                        {{"prefab", "Crate"}, {"name", "Leaf" + std::to_string(i)}});
+            });
+    }
+};
+QV_COMPONENT(Grower);
+
 json probe(json fields) {
     fields["type"] = "LoaderProbe";
     return fields;
@@ -449,6 +466,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {"object 'Car'", "component 'LoaderProbe'", "at most 3"}},
         ErrorCase{"MissingPrefab", {{{"prefab", "Ghost"}}}, {"no prefab named 'Ghost'"}},
         ErrorCase{"PrefabNameWithAPath", {{{"prefab", "../secrets"}}}, {"bad prefab name"}},
+        ErrorCase{"PrefabNameClimbingOutOfItsFolder",
+                  {{{"prefab", "levels/../../secrets"}}},
+                  {"bad prefab name"}},
+        ErrorCase{"PatternMatchingNothing",
+                  {car({probe({{"items", {"Car/Wheel*"}}})})},
+                  {"object 'Car'", "field 'items'", "pattern 'Car/Wheel*' matches no object"}},
+        ErrorCase{"PatternBindingWithoutTheComponent",
+                  {car({probe({{"action", binding_to("Plain", nullptr)}})}),
+                   {{"name", "Shed"}},
+                   {{"name", "Button"},
+                    {"components",
+                     {{{"type", "Button"}, {"onClick", {binding_to("Plain", nullptr, "Sh*")}}}}}}},
+                  {"object 'Button'", "field 'onClick'", "matches no object with a LoaderProbe"}},
+        ErrorCase{"GeneratorRefusingItsField",
+                  {{{"name", "Tree"}, {"components", {{{"type", "Grower"}, {"leaves", -1}}}}}},
+                  {"object 'Tree'", "component 'Grower'", "field 'leaves'", "cannot be negative"}},
         ErrorCase{"PlacedInstanceWithAShortPosition",
                   {{{"prefab", "Crate"}, {"name", "Box"}, {"position", {1, 2}}}},
                   {"object 'Box'", "'position' is [x, y, z]"}},
@@ -476,6 +509,51 @@ TEST(AssetListTest, TheContentFoldersAssetsAreReadAtStart) {
     EXPECT_FLOAT_EQ(rt.assets().clip("Siren")->length, 2.5f);
     ASSERT_NE(rt.assets().curve("Pop"), nullptr);
     EXPECT_FLOAT_EQ(rt.assets().curve("Pop")->evaluate(1), 2.f);
+}
+
+// What a generator writes is built like written objects: prefab instances expand, references and
+// patterns reach it, in a scene and inside a prefab alike.
+TEST_F(SceneLoaderTest, AGeneratorsObjectsAreBuiltAndPatternsInListsAndBindingsReachThem) {
+    content_.prefab("Crate", {{"name", "Crate"}, {"components", {probe({})}}});
+    content_.prefab("Orchard",
+                    {{"name", "Orchard"}, {"components", {{{"type", "Grower"}, {"leaves", 2}}}}});
+    enter({{{"name", "Tree"}, {"components", {{{"type", "Grower"}, {"leaves", 3}}}}},
+           {{"prefab", "Orchard"}},
+           {{"prefab", "Orchard"}, {"name", "Second"}},
+           car({probe({{"items", {"Tree/Leaf*", "Orchard/*", "Nowhere"}}})}),
+           {{"name", "Nowhere"}},
+           {{"name", "Button"},
+            {"components",
+             {{{"type", "Button"}, {"onClick", {binding_to("Plain", nullptr, "*/Leaf1")}}}}}}});
+    std::vector<std::string> items;
+    for (auto& o : probe_on("Car").items) items.push_back(o ? o->path() : "none");
+    EXPECT_EQ(items, (std::vector<std::string>{"Tree/Leaf0", "Tree/Leaf1", "Tree/Leaf2",
+                                               "Orchard/Leaf0", "Orchard/Leaf1", "Nowhere"}));
+    EXPECT_NE(rt_->find_object("Second/Leaf1"), nullptr);
+    ASSERT_TRUE(rt_->find_object("Button")->get_component<Button>()->click());
+    for (const char* leaf : {"Tree/Leaf1", "Orchard/Leaf1", "Second/Leaf1"})
+        EXPECT_EQ(probe_on(leaf).calls, (std::vector<std::string>{"Plain"})) << leaf;
+    EXPECT_TRUE(probe_on("Tree/Leaf0").calls.empty());
+}
+
+// A comma may close a list or an object, so a line is added at the end of a list alone; comments
+// are allowed. Texts that look like either stay as written.
+TEST_F(SceneLoaderTest, AFileMayCloseAListWithACommaAndHoldComments) {
+    content_.content_.write("scenes/Commas.json",
+                            "{\"objects\": [  // the scene\n"
+                            "  {\"name\": \"A,]\"},\n"
+                            "  /* a block, ] */ {\"name\": \"B // not a comment\",},\n"
+                            "]}\n");
+    auto scene = rt_->loader().load_file(rt_->scene_file("Commas"), "Commas");
+    ASSERT_EQ(scene->roots().size(), 2u);
+    EXPECT_EQ(scene->roots()[0]->name, "A,]");
+    EXPECT_EQ(scene->roots()[1]->name, "B // not a comment");
+}
+
+TEST_F(SceneLoaderTest, APrefabMayLiveInAFolder) {
+    content_.prefab("levels/Crate", {{"name", "Crate"}, {"components", {probe({{"count", 4}})}}});
+    enter({{{"prefab", "levels/Crate"}, {"name", "Box"}}});
+    EXPECT_EQ(probe_on("Box").count, 4);
 }
 
 TEST_F(SceneLoaderTest, AFileThatCannotBeReadIsNamed) {

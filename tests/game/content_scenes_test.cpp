@@ -14,6 +14,7 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/hold_axis.h"
 #include "engine/ui/ui.h"
+#include "game/gameplay/game_manager.h"
 
 namespace qv::game {
 namespace {
@@ -114,7 +115,7 @@ TEST_F(ContentScenesTest, EveryPrefabBuildsOnItsOwnOrInsideTheScenes) {
     // resolve only in a scene, and the scene loads cover them. The others build alone.
     for (const char* prefab :
          {"RoadPiece", "RoadMarking", "Barrier", "Tree", "Building", "StreetLight", "Ramp",
-          "Spinner", "Waypoint", "CarVisual", "HoldControl"}) {
+          "Spinner", "Waypoint", "CarVisual", "HoldControl", "Windmill"}) {
         SCOPED_TRACE(prefab);
         EXPECT_NO_THROW(rt_->loader().build_prefab(prefab));
     }
@@ -155,19 +156,21 @@ TEST_F(ContentScenesTest, EveryMenuOperationHasAControl) {
     for (const auto& op : info->ops) EXPECT_TRUE(bound.count(op.name)) << op.name;
 }
 
-// Each mode's list holds the empty placeholder at position 0 and eight levels after it, each
-// with a car, a goal carrying the mode's completion trigger, coins, a guidance arrow and a trail.
+// Each mode's list holds the empty placeholder at position 0 and the levels after it, each with
+// a car, a goal carrying the mode's completion trigger, coins, a guidance arrow and a trail built
+// from its route; the level manager lists them all and the menu has a button for each.
 struct ModeCase {
     const char* scene;
     const char* list;
     const char* trigger;
     const char* prefix;
+    const char* grid;  // the menu's level buttons
 };
 
 class ContentLevelsTest : public ContentScenesTest,
                           public ::testing::WithParamInterface<ModeCase> {};
 
-TEST_P(ContentLevelsTest, ModeListHoldsPlaceholderAndEightLevels) {
+TEST_P(ContentLevelsTest, ModeListHoldsPlaceholderThenEveryLevelWithItsMenuButton) {
     const ModeCase& m = GetParam();
     auto scene = load(m.scene);
     std::vector<std::shared_ptr<Object>> roots = scene->roots();
@@ -175,7 +178,7 @@ TEST_P(ContentLevelsTest, ModeListHoldsPlaceholderAndEightLevels) {
         std::find_if(roots.begin(), roots.end(), [](auto& r) { return r->name == "Levels"; });
     ASSERT_NE(levels, roots.end());
     const auto& kids = (*levels)->children();
-    ASSERT_EQ(kids.size(), 9u);
+    ASSERT_GE(kids.size(), 2u);
     EXPECT_EQ(kids[0]->name, std::string(m.prefix) + "0");
     EXPECT_TRUE(kids[0]->children().empty());
     for (std::size_t n = 1; n < kids.size(); ++n) {
@@ -189,9 +192,31 @@ TEST_P(ContentLevelsTest, ModeListHoldsPlaceholderAndEightLevels) {
         EXPECT_TRUE(has_trigger);
         EXPECT_NE(level.find("PlayerCar/ArrowPivot"), nullptr);
         EXPECT_NE(level.find("Trail"), nullptr);
+        EXPECT_NE(level.find("Road/Road0"), nullptr);
         ASSERT_NE(level.find("Coins"), nullptr);
         EXPECT_GE(level.find("Coins")->children().size(), 5u);
     }
+    Object* manager = nullptr;
+    for (auto& r : roots)
+        if (r->name == "GameManager") manager = r.get();
+    ASSERT_NE(manager, nullptr);
+    auto* gm = manager->get_component<GameManager>();
+    ASSERT_NE(gm, nullptr);
+    const auto& list = std::string(m.list) == "Levels"          ? gm->Levels
+                       : std::string(m.list) == "CountryLevels" ? gm->CountryLevels
+                                                                : gm->StuntLevels;
+    ASSERT_EQ(list.size(), kids.size());
+    for (std::size_t n = 0; n < kids.size(); ++n) EXPECT_EQ(list[n].get(), kids[n].get());
+
+    auto menu = load("MainMenu");
+    Object* grid = nullptr;
+    for (auto& r : menu->roots())
+        if (r->name == "Canvas") grid = r->find(m.grid);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->children().size(), kids.size() - 1);
+    for (std::size_t i = 0; i < grid->children().size(); ++i)
+        EXPECT_EQ(grid->children()[i]->name,
+                  std::string(m.prefix) + "Button" + std::to_string(i + 1));
 }
 
 // Where a corner-anchored control sits on the 1280 x 720 screen the interface is laid out on.
@@ -257,9 +282,12 @@ TEST_P(ContentLevelsTest, DrivingControlsHoldTheirAxesClearOfEachOtherAndOfTheBa
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ContentLevelsTest,
-    ::testing::Values(ModeCase{"GameplayCountryCars", "CountryLevels", "LevelWin", "CountryLevel"},
-                      ModeCase{"GamPlayPoliceCars", "Levels", "LevelWinSecond", "CareerLevel"},
-                      ModeCase{"StuntModeGameplay", "StuntLevels", "LevelWinThird", "StuntLevel"}),
+    ::testing::Values(ModeCase{"GameplayCountryCars", "CountryLevels", "LevelWin", "CountryLevel",
+                               "levelselectionCountry/levelselectionCountryGrid"},
+                      ModeCase{"GamPlayPoliceCars", "Levels", "LevelWinSecond", "CareerLevel",
+                               "levelselectionmenu/levelselectionmenuGrid"},
+                      ModeCase{"StuntModeGameplay", "StuntLevels", "LevelWinThird", "StuntLevel",
+                               "StuntMode/StuntModeGrid"}),
     [](const auto& info) { return std::string(info.param.scene); });
 
 }  // namespace

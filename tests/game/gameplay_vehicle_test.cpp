@@ -9,6 +9,8 @@
 #include "game/gameplay/car_reset.h"
 #include "game/gameplay/car_reset_fix.h"
 #include "game/gameplay/car_switch.h"
+#include "game/gameplay/game_manager.h"
+#include "game/vehicle/police_siren_sound.h"
 #include "tests/game/gameplay_level_scene.h"
 
 namespace qv::game {
@@ -133,6 +135,30 @@ TEST_F(SwitchTest, PauseHoldsTheHandOver) {
     rt().set_time_scale(1);
     rt().run_for(3.05);
     EXPECT_TRUE(controller("Next").enabled());
+}
+
+// --- the siren button ------------------------------------------------------------------------
+
+// The siren button reaches the car being driven: not the level's parked car, nor the cars of
+// the levels not shown.
+TEST_F(VehicleTest, TheSirenSoundsOnlyOnTheDrivenCar) {
+    auto siren = [](Json c) {
+        c["components"].push_back({{"type", "PoliceSirenSound"}});
+        return c;
+    };
+    Json shown = object("Shown", true);
+    shown["children"] = {siren(car("Driven", {0, 0, 0})),
+                         siren(car("Parked", {6, 0, 0}, Json::array(), false))};
+    Json other = object("Other", true);
+    other["children"] = {siren(car("Elsewhere", {0, 0, 40}))};
+    enter_level(level_scene({shown, other}, {{"Levels", {"L0", "Shown", "Other"}}}));
+    ASSERT_FALSE(active("Other"));
+    comp<GameManager>("GM").ToggleSiren();
+    EXPECT_TRUE(comp<PoliceSirenSound>("Shown/Driven").isSirenOn);
+    EXPECT_FALSE(comp<PoliceSirenSound>("Shown/Parked").isSirenOn);
+    EXPECT_FALSE(comp<PoliceSirenSound>("Other/Elsewhere").isSirenOn);
+    comp<GameManager>("GM").ToggleSiren();
+    EXPECT_FALSE(comp<PoliceSirenSound>("Shown/Driven").isSirenOn);
 }
 
 // --- refused content -------------------------------------------------------------------------

@@ -12,6 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/scene/scene_loader.h"
+#include "game/menu/level_button_grid.h"
+
 namespace {
 
 const std::filesystem::path kContent = QV_SOURCE_DIR "/content";
@@ -27,8 +30,8 @@ std::filesystem::path scratch(const std::string& what) {
 // Plays a script of content/play on the real content; returns the exit status and leaves the
 // JSON-lines trace in `trace`.
 int play(const std::filesystem::path& script, const std::filesystem::path& work,
-         const std::string& extra = "") {
-    std::string cmd = std::string(QV_SIM_BINARY) + " --content " + kContent.string() +
+         const std::string& extra = "", const std::filesystem::path& content = kContent) {
+    std::string cmd = std::string(QV_SIM_BINARY) + " --content " + content.string() +
                       " --data-dir " + (work / "data").string() + " --fresh --trace " +
                       (work / "trace.jsonl").string() + " " + extra + " " + script.string() +
                       " 2> " + (work / "stderr.txt").string();
@@ -74,14 +77,47 @@ TEST_P(LevelPlayTest, ScriptWinsTheLevel) {
 INSTANTIATE_TEST_SUITE_P(Content, LevelPlayTest, ::testing::ValuesIn(level_scripts()),
                          [](const auto& info) { return info.param; });
 
-TEST(LevelPlayScripts, EveryModeHasEightLevelScripts) {
+TEST(LevelPlayScripts, EveryLevelOfEveryModeHasAScript) {
     auto scripts = level_scripts();
-    for (const char* scene : {"GameplayCountryCars", "GamPlayPoliceCars", "StuntModeGameplay"})
-        for (int n = 1; n <= 8; ++n)
+    for (const char* scene : {"GameplayCountryCars", "GamPlayPoliceCars", "StuntModeGameplay"}) {
+        const int levels = qv::game::LevelButtonGrid::LevelCount(
+            qv::SceneLoader::read_json(kContent / "scenes" / (std::string(scene) + ".json")));
+        EXPECT_GE(levels, 1) << scene;
+        for (int n = 1; n <= levels; ++n)
             EXPECT_NE(std::find(scripts.begin(), scripts.end(),
                                 std::string(scene) + "_level" + std::to_string(n)),
                       scripts.end())
                 << scene << " level " << n;
+    }
+}
+
+// A level added to a copy of the content by one file and one line of its scene: the menu shows
+// its button, the level plays, its script wins it, and the mode ends after it.
+TEST(AddedLevel, OneFileAndOneLineMakeALevelTheMenuOpensAndItsScriptWins) {
+    const std::filesystem::path fixture = QV_SOURCE_DIR "/tests/added_level";
+    auto work = scratch("added-level");
+    const auto content = work / "content";
+    std::filesystem::copy(kContent, content, std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(fixture / "CareerLevel9.json",
+                               content / "prefabs" / "levels" / "CareerLevel9.json");
+    const auto scene = content / "scenes" / "GamPlayPoliceCars.json";
+    std::stringstream edited;
+    int added = 0;
+    {
+        std::ifstream in(scene);
+        for (std::string line; std::getline(in, line);) {
+            edited << line << "\n";
+            if (line.find("\"levels/CareerLevel8\"") != std::string::npos) {
+                edited << "  {\"prefab\": \"levels/CareerLevel9\"},\n";
+                ++added;
+            }
+        }
+    }
+    ASSERT_EQ(added, 1);
+    std::ofstream(scene) << edited.str();
+    EXPECT_EQ(play(fixture / "GamPlayPoliceCars_level9.qvs", work, "", content), 0)
+        << read(work / "stderr.txt");
+    std::filesystem::remove_all(work);
 }
 
 // The road of one level, from the consent scene to the next level and back to the menu: the
