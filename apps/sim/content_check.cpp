@@ -62,6 +62,13 @@ private:
 // only a reference that stays inside ("./Child") must resolve.
 bool points_outside_the_prefab(const std::string& fault) {
     if (fault.find("climbs above the top of the scene") != std::string::npos) return true;
+    // A pattern from the scene's roots ("Levels/*/*Car") finds nothing in a prefab built alone.
+    const std::string pattern = ": pattern '";
+    if (auto p = fault.rfind(pattern);
+        p != std::string::npos && fault.find("' matches no object", p) != std::string::npos) {
+        std::string path = fault.substr(p + pattern.size());
+        return !path.starts_with("./") && !path.starts_with("../");
+    }
     const std::string marker = ": reference '";
     auto at = fault.rfind(marker);
     if (at == std::string::npos || !fault.ends_with("' names no object")) return false;
