@@ -115,7 +115,7 @@ TEST_F(ContentScenesTest, EveryPrefabBuildsOnItsOwnOrInsideTheScenes) {
     // resolve only in a scene, and the scene loads cover them. The others build alone.
     for (const char* prefab :
          {"RoadPiece", "RoadMarking", "Barrier", "Tree", "Building", "StreetLight", "Ramp",
-          "Spinner", "Waypoint", "CarVisual", "HoldControl", "Windmill"}) {
+          "Spinner", "Waypoint", "CarVisual", "HoldControl", "Windmill", "TextButton"}) {
         SCOPED_TRACE(prefab);
         EXPECT_NO_THROW(rt_->loader().build_prefab(prefab));
     }
