@@ -12,6 +12,8 @@ namespace qv::app {
 
 namespace {
 
+constexpr const char* kMenuScene = "MainMenu";
+
 nlohmann::json read_json_document(const std::filesystem::path& file, const char* what) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw AppError(file.string() + ": cannot read the " + what);
@@ -63,14 +65,24 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
             .data_dir = options_.data_dir,
             .seed = options_.seed,
             .deterministic_loads = options_.deterministic_loads,
+            // A level that cannot be loaded, reloading itself, leaves for the menu.
+            .fallback_scene = kMenuScene,
             .settings = settings,
         });
     } catch (const std::exception& e) {
         // The asset list is read here; its errors name the file.
         throw AppError(e.what());
     }
+    if (options_.on_runtime) options_.on_runtime(*runtime_);
     runtime_->set_prefs(
         std::make_unique<Preferences>(options_.data_dir / "prefs.json", runtime_->log()));
+    if (const Preferences& prefs = runtime_->prefs(); prefs.started_from_defaults()) {
+        // Nothing is lost: the unreadable file is kept for the player or for support.
+        std::string where = prefs.set_aside_to().empty() ? prefs.file().string()
+                                                         : prefs.set_aside_to().string();
+        runtime_->notify("Your saved progress could not be read, so the game starts afresh. "
+                         "The old file is kept as " + where + ".");
+    }
     runtime_->set_physics(make_bullet_physics(*runtime_));
     host_ = std::make_unique<platform::RuntimeHost>(*runtime_);
     services_ = std::make_unique<platform::LocalServices>(*host_, settings, remote_values);

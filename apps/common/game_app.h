@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +32,10 @@ struct AppOptions {
     std::uint64_t seed = 12345;
     // The window lets a background load finish at its own pace; tests and the simulator wait.
     bool deterministic_loads = true;
+    // Called as soon as the runtime exists, before anything else is set up, so that the app's
+    // console and trace see what the set-up itself logs (preferences set aside, a rejected
+    // setting, a data folder that cannot be made).
+    std::function<void(Runtime&)> on_runtime;
 };
 
 // One run of the game, as both apps set it up: the runtime with its settings, the preferences in

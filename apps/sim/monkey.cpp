@@ -11,6 +11,7 @@
 
 #include "engine/prefs/preferences.h"
 #include "engine/ui/ui.h"
+#include "game/menu/main_menu_handler.h"
 
 namespace qv::sim {
 
@@ -145,6 +146,10 @@ void Monkey::teleport() {
 void Monkey::act() {
     ++actions_;
     answer_prompts();
+    if (rt().held_loads() > 0 && chance(0.08)) {
+        disturb_held_load();
+        return;
+    }
     int pick = between(0, 99);
     if (pick < 55) {
         tap_random_button();
@@ -174,6 +179,28 @@ void Monkey::act() {
         end_app(false);
         boot();
     }
+}
+
+// While the menu holds a level load behind its loading panel, a hurried player starts another
+// level, or the app is killed: each held load must keep its own start tap, and a run ended with
+// loads held must join them all.
+void Monkey::disturb_held_load() {
+    if (chance(0.6)) {
+        game::MainMenuHandler* menu = game::MainMenuHandler::instance(rt()).get();
+        if (!menu) return;
+        const int level = between(0, 1);
+        switch (between(0, 2)) {
+            case 0: menu->LoadLevel(level); break;
+            case 1: menu->LoadLevel2(level); break;
+            default: menu->LoadLevel3(level); break;
+        }
+        ++overlapping_loads_;
+        return;
+    }
+    ++kills_;
+    ++held_kills_;
+    end_app(false);
+    boot();
 }
 
 void Monkey::tap_random_button() {
@@ -370,12 +397,13 @@ Monkey::Status Monkey::run() {
         if (!s.empty()) reached += (reached.empty() ? "" : ", ") + s;
     std::printf(
         "monkey seed %llu: %lld frames (%.1f min of game time), %lld actions, %lld taps, %lld "
-        "quits, %lld kills, %lld unlocks, %lld ads closed, %lld preference checks, %lld layout "
-        "checks at %zu screen sizes\n"
+        "quits, %lld kills (%lld with a load held), %lld overlapping loads, %lld unlocks, %lld ads "
+        "closed, %lld preference checks, %lld layout checks at %zu screen sizes\n"
         "scenes reached: %s\n",
         static_cast<unsigned long long>(options_.monkey_seed.value_or(1)), frame_,
-        frame_ * options_.dt / 60.0, actions_, taps_, quits_, kills_, teleports_, ads_closed_,
-        prefs_checks_, layout_checks_, std::size(app::kCheckedScreens), reached.c_str());
+        frame_ * options_.dt / 60.0, actions_, taps_, quits_, kills_, held_kills_,
+        overlapping_loads_, teleports_, ads_closed_, prefs_checks_, layout_checks_,
+        std::size(app::kCheckedScreens), reached.c_str());
     if (!missing.empty() && failures_.empty()) {
         std::string list;
         for (const std::string& s : missing) list += (list.empty() ? "" : ", ") + s;

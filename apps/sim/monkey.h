@@ -39,6 +39,7 @@ private:
 
     void act();
     void tap_random_button();
+    void disturb_held_load();
     void change_service();
     void answer_prompts();
     void teleport();
@@ -75,6 +76,8 @@ private:
     long long taps_ = 0;
     long long quits_ = 0;
     long long kills_ = 0;
+    long long overlapping_loads_ = 0;  // a level load started while another was held
+    long long held_kills_ = 0;         // kills while a background load was held
     long long teleports_ = 0;
     long long prefs_checks_ = 0;
     long long layout_checks_ = 0;

@@ -21,19 +21,22 @@ SimRunner::~SimRunner() {
 // ------------------------------------------------------------------------------- the app
 
 void SimRunner::boot() {
-    app_ = std::make_unique<app::GameApp>(options_.app);
-    Runtime& r = rt();
-    r.trace_sink = [this](const nlohmann::json& line) { trace_.write(line); };
-    Runtime* raw = &r;
-    log_sink_ = r.log().add_sink([this, raw](LogLevel level, std::string_view text) {
-        if (std::this_thread::get_id() == main_thread_) {
-            raw->trace("log", {{"level", level == LogLevel::Error ? "error" : "info"},
-                               {"text", std::string(text)}});
-        } else {
-            std::lock_guard lock(off_thread_mutex_);
-            off_thread_lines_.emplace_back(level, std::string(text));
-        }
-    });
+    app::AppOptions ao = options_.app;
+    // The trace hears the set-up too: a store set aside, a setting refused.
+    ao.on_runtime = [this](Runtime& r) {
+        r.trace_sink = [this](const nlohmann::json& line) { trace_.write(line); };
+        Runtime* raw = &r;
+        log_sink_ = r.log().add_sink([this, raw](LogLevel level, std::string_view text) {
+            if (std::this_thread::get_id() == main_thread_) {
+                raw->trace("log", {{"level", level == LogLevel::Error ? "error" : "info"},
+                                   {"text", std::string(text)}});
+            } else {
+                std::lock_guard lock(off_thread_mutex_);
+                off_thread_lines_.emplace_back(level, std::string(text));
+            }
+        });
+    };
+    app_ = std::make_unique<app::GameApp>(ao);
     app_->start();
 }
 
@@ -46,6 +49,7 @@ void SimRunner::unhook() {
 // An app that quit ends in order; any other ends as a killed process does.
 void SimRunner::end_run() {
     if (!app_) return;
+    scene_load_failures_ += rt().scene_load_failures();
     if (rt().quit_requested())
         app_->runtime().shutdown();
     else
@@ -97,12 +101,17 @@ SimRunner::Status SimRunner::run() {
     if (runner.stopped()) status = kError;  // already reported with its line
     const int expectations = runner.expectations(), failures = runner.failures();
     if (status != kError && failures > 0) status = kFailed;
+    end_run();
+    // A scene that could not be loaded is a failed run, whatever the script expected.
+    if (status == kPassed && scene_load_failures_ > 0) status = kFailed;
     std::string summary =
         script_.file() + ": " + std::to_string(expectations) +
         (expectations == 1 ? " expectation, " : " expectations, ") +
         (failures == 0 ? std::string("all held") : std::to_string(failures) + " failed");
     if (status == kError) summary += "; stopped by a script error";
-    end_run();
+    if (scene_load_failures_ > 0)
+        summary += "; " + std::to_string(scene_load_failures_) +
+                   (scene_load_failures_ == 1 ? " scene load failed" : " scene loads failed");
     if (trace_.format() == TraceWriter::Format::Readable)
         trace_.note(summary);
     else if (status != kPassed)

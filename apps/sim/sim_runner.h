@@ -56,6 +56,7 @@ private:
     // the main thread, which traces them after the frame, so the trace is written from one thread.
     std::mutex off_thread_mutex_;
     std::vector<std::pair<LogLevel, std::string>> off_thread_lines_;
+    int scene_load_failures_ = 0;  // over every run of the script, restarts included
 };
 
 }  // namespace qv::sim

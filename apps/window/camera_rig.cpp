@@ -34,7 +34,7 @@ Object* CameraRig::driven_car(Runtime& rt) {
 
 CameraView CameraRig::view(Runtime& rt, float aspect, float dt) {
     CameraView v;
-    if (Camera* cam = Camera::main()) {
+    if (Camera* cam = Camera::main(rt)) {
         v.position = cam->transform().position();
         v.rotation = cam->transform().rotation();
         v.fov = cam->fieldOfView;

@@ -26,7 +26,7 @@ struct CameraView {
     void finish(float aspect);
 };
 
-// The camera of the scene (Camera::main()); when a scene has none, a chase camera behind the car
+// The camera of the scene (Camera::main(rt)); when a scene has none, a chase camera behind the car
 // being driven, or a view of the origin.
 class CameraRig {
 public:

@@ -77,8 +77,8 @@ const ShaderProgram& SceneRenderer::program(unsigned switches) {
 const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& requested, int level) {
     const std::string name = MeshBuilder::known(requested) ? requested : "box";
     if (name != requested && reported_.insert(requested).second)
-        if (Runtime* rt = Runtime::current())
-            rt->log().info("window: no mesh named '" + requested + "'; drawing a box");
+        if (log_)
+            log_->info("window: no mesh named '" + requested + "'; drawing a box");
     level = std::clamp(level, 0, MeshBuilder::levels(name) - 1);
     auto it = meshes_.find({name, level});
     if (it != meshes_.end()) return it->second;
@@ -342,6 +342,7 @@ void SceneRenderer::draw_items(std::vector<const Item*>& items, const CameraView
 
 void SceneRenderer::draw(Runtime& rt, const CameraView& view, Vec2 viewport,
                          const WheelPoses* wheels) {
+    log_ = &rt.log();
     triangles_ = 0;
     items_.clear();
     lights_.clear();

@@ -13,6 +13,7 @@
 #include "engine/scene/assets.h"
 
 namespace qv {
+class Log;
 class MeshRenderer;
 class Object;
 class Runtime;
@@ -91,6 +92,7 @@ private:
     GLuint sky_vao_ = 0, instance_vbo_ = 0;
     std::map<std::pair<std::string, int>, GpuMesh> meshes_;
     std::set<std::string> reported_;
+    Log* log_ = nullptr;  // the drawn run's, for the meshes it lacks
     std::vector<Item> items_;
     std::vector<LightInfo> lights_;
     std::vector<Instance> batch_;

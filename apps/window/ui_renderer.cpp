@@ -19,6 +19,7 @@ constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1};
 constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 constexpr Color kTrackColour{0.1f, 0.1f, 0.13f, 0.95f};
 constexpr Color kFillColour{0.2f, 0.85f, 0.35f, 1};
+constexpr Color kNoticeColour{0.55f, 0.08f, 0.08f, 0.92f};
 
 Color times(const Color& a, const Color& b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
@@ -196,6 +197,33 @@ void UiRenderer::draw_progress(float fraction, Vec2 window) {
     UiRect fill{bar.min + Vec2{inset, inset}, bar.max - Vec2{inset, inset}};
     fill.max.x = fill.min.x + std::max(0.f, fill.size().x) * f;
     if (fill.max.x > fill.min.x) batch_.rect(fill, kFillColour);
+    batch_.end();
+}
+
+void UiRenderer::draw_notices(const std::vector<std::string>& lines, Vec2 window) {
+    const float margin = std::round(16 * scale_);
+    const int px = static_cast<int>(std::lround(26 * scale_));
+    const int wrap = static_cast<int>(std::max(1.f, window.x - 4 * margin));
+    std::vector<const TextCache::Picture*> pics;
+    float height = margin;
+    for (const auto& line : lines)
+        if (const auto* pic = texts_.get(line, px, wrap)) {
+            pics.push_back(pic);
+            height += static_cast<float>(pic->height) + margin;
+        }
+    if (pics.empty()) return;
+    // y grows upwards: the box hangs from the top edge.
+    const float top = window.y - margin;
+    batch_.begin(window);
+    batch_.rect({{margin, top - height}, {window.x - margin, top}}, kNoticeColour);
+    float y = top - margin;
+    for (const auto* pic : pics) {
+        const float w = static_cast<float>(pic->width), h = static_cast<float>(pic->height);
+        const float x = std::round((window.x - w) * 0.5f);
+        batch_.image({{x, std::round(y - h)}, {x + w, std::round(y)}}, pic->texture,
+                     Color{1, 1, 1, 1});
+        y -= h + margin;
+    }
     batch_.end();
 }
 

@@ -45,6 +45,9 @@ public:
     // A bar over the shown loading panel filled to `fraction` (0..1): over its own bar (a child
     // named "...Bar") when it has one, else below its centre. Drawn after the interface.
     void draw_progress(float fraction, Vec2 window);
+    // Messages for the player in a dark box across the top of the window, newest last, over
+    // everything else.
+    void draw_notices(const std::vector<std::string>& lines, Vec2 window);
     float canvas_scale() const { return scale_; }
     const std::vector<DrawnText>& drawn_texts() const { return drawn_texts_; }
 

@@ -281,6 +281,13 @@ struct WindowApp::Session final : app::ScriptHost {
         ao.settings_file = options.settings_file;
         if (options.seed) ao.seed = *options.seed;
         ao.deterministic_loads = false;
+        // The game's log goes to the console from the first line the set-up writes.
+        ao.on_runtime = [](Runtime& r) {
+            r.log().add_sink([](LogLevel level, std::string_view line) {
+                std::cerr << (level == LogLevel::Error ? "quorvane: error: " : "quorvane: ")
+                          << line << "\n";
+            });
+        };
         try {
             game = std::make_unique<app::GameApp>(ao);
         } catch (const std::exception& e) {
@@ -294,11 +301,7 @@ struct WindowApp::Session final : app::ScriptHost {
         mixer = std::make_unique<AudioMixer>();
         r.set_audio(mixer.get());
         std::cerr << "quorvane: sound: " << mixer->device() << "\n";
-        // The game's log and its clicks go to the console; the full trace is the simulator's.
-        r.log().add_sink([](LogLevel level, std::string_view line) {
-            std::cerr << (level == LogLevel::Error ? "quorvane: error: " : "quorvane: ") << line
-                      << "\n";
-        });
+        // The game's clicks go to the console; the full trace is the simulator's.
         r.trace_sink = [](const nlohmann::json& event) {
             const std::string kind = event.value("kind", "");
             if (kind == "click")
@@ -349,6 +352,12 @@ struct WindowApp::Session final : app::ScriptHost {
         // window's scale rather than the game's canvas inside the ad strips.
         overlays->draw(game->services(), px, UiLayout().canvas_scale(px),
                        rt().clock().unscaled_time());
+        // What the player must be told (a scene that could not be loaded, progress set aside)
+        // stays on top for a while.
+        std::vector<std::string> notices;
+        for (const Notice& n : rt().notices())
+            if (rt().clock().unscaled_time() - n.at < kNoticeSeconds) notices.push_back(n.text);
+        if (!notices.empty()) ui->draw_notices(notices, px);
         texts->end_frame();
     }
 
@@ -454,6 +463,12 @@ int WindowApp::run() {
     }
     for (const auto& p : pending) {
         std::cerr << "quorvane: the run ended before the screenshot " << p.file.string() << "\n";
+        ++s.failures;
+    }
+    // A run asked to succeed (--quit-after, a script) fails when a scene could not be loaded.
+    if (const int failed = s.rt().scene_load_failures(); failed > 0) {
+        std::cerr << "quorvane: " << failed << (failed == 1 ? " scene load" : " scene loads")
+                  << " failed\n";
         ++s.failures;
     }
     if (options_.frame_report) {

@@ -18,6 +18,8 @@ public:
     // Frames longer than this (a breakpoint, a stall, dragging the window) count as this long,
     // so physics and timers do not leap.
     static constexpr double kMaxFrameSeconds = 0.1;
+    // How long a message for the player stays on screen.
+    static constexpr double kNoticeSeconds = 10.0;
 
     WindowApp(WindowOptions options, std::chrono::steady_clock::time_point started);
     // The exit status: 0, 1 when the run failed (a screenshot could not be written, the content

@@ -50,11 +50,11 @@ bool AudioSource::is_playing() const {
     return runtime().clock().unscaled_time() - started_at_ < clip->length;
 }
 
-void AudioSource::play_clip_at_point(const AudioClipRef& c, const Vec3& position, float volume) {
-    Runtime* rt = Runtime::current();
-    if (!c || !rt) return;
-    rt->trace("sound", {{"clip", c->name}, {"at", {position.x, position.y, position.z}}});
-    if (auto* sink = rt->audio()) sink->play_one_shot(*c, volume);
+void AudioSource::play_clip_at_point(Runtime& rt, const AudioClipRef& c, const Vec3& position,
+                                     float volume) {
+    if (!c) return;
+    rt.trace("sound", {{"clip", c->name}, {"at", {position.x, position.y, position.z}}});
+    if (auto* sink = rt.audio()) sink->play_one_shot(*c, volume);
 }
 
 void AudioSource::bind(Binder<AudioSource>& b) {

@@ -31,7 +31,7 @@ public:
     int one_shot_count() const { return one_shot_count_; }
 
     // A one-shot sound at a point, not tied to any source.
-    static void play_clip_at_point(const AudioClipRef& clip, const Vec3& position,
+    static void play_clip_at_point(Runtime& rt, const AudioClipRef& clip, const Vec3& position,
                                    float volume = 1);
 
     static void bind(Binder<AudioSource>& b);

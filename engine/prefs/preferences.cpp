@@ -62,6 +62,7 @@ void Preferences::load() {
 
 void Preferences::set_aside(const std::string& raw_why) {
     values_.clear();
+    started_from_defaults_ = true;
     const std::string why = PrefsFile::printable(raw_why);
     std::string err = "no free name to move it to";
     for (int n = 1; n <= kMaxAsideSlots; ++n) {
@@ -76,6 +77,7 @@ void Preferences::set_aside(const std::string& raw_why) {
         }
         log_.error(std::string(kPrefix) + file_.string() + " is unreadable (" + why +
                    "); moved aside to " + aside.string() + ", starting from defaults");
+        set_aside_to_ = aside;
         return;
     }
     // The damaged file may be the player's only copy of their progress: leave it where it is and

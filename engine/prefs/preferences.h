@@ -52,10 +52,17 @@ class Preferences {
     const std::filesystem::path& file() const { return file_; }
     std::vector<std::string> keys() const;  // sorted
 
+    // Whether the stored file could not be read at start, so the run began from defaults; the
+    // app tells the player. `set_aside_to` names where the file went (empty: it stayed put).
+    bool started_from_defaults() const { return started_from_defaults_; }
+    const std::filesystem::path& set_aside_to() const { return set_aside_to_; }
+
     // Called on the main thread inside flush(), so the simulator can trace flushes.
     std::function<void(std::uint64_t flush_no)> on_flush;
 
   private:
+    bool started_from_defaults_ = false;
+    std::filesystem::path set_aside_to_;
     void load();
     void remove_stale_temp();
     void set_aside(const std::string& raw_why);

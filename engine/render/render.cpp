@@ -75,11 +75,9 @@ void Camera::bind(Binder<Camera>& b) {
 }
 QV_COMPONENT(Camera);
 
-Camera* Camera::main() {
-    Runtime* rt = Runtime::current();
-    if (!rt) return nullptr;
+Camera* Camera::main(Runtime& rt) {
     Camera* best = nullptr;
-    for (Camera* c : rt->find_components<Camera>())
+    for (Camera* c : rt.find_components<Camera>())
         if (c->active_and_enabled() && (!best || c->depth >= best->depth)) best = c;
     return best;
 }

@@ -87,7 +87,7 @@ public:
     Color background{0.53f, 0.75f, 0.92f, 1};
     static void bind(Binder<Camera>& b);
     // The camera the window draws through: the deepest enabled camera on a shown object.
-    static Camera* main();
+    static Camera* main(Runtime& rt);
 };
 
 }  // namespace qv

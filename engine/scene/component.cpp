@@ -1,5 +1,6 @@
 #include "engine/scene/component.h"
 
+#include <stdexcept>
 #include <typeinfo>
 
 #include "engine/scene/object.h"
@@ -11,8 +12,8 @@ namespace qv {
 Transform& Component::transform() const { return object_->transform(); }
 
 Runtime& Component::runtime() const {
-    if (object_ && object_->runtime()) return *object_->runtime();
-    return *Runtime::current();
+    if (home_) return *home_;
+    throw std::logic_error(type_name() + ": not part of a running game");
 }
 
 void Component::set_enabled(bool e) {

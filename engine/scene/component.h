@@ -41,6 +41,9 @@ public:
 
     Object& object() const { return *object_; }
     Transform& transform() const;
+    // The runtime of the game this component is part of. It is set when the component first
+    // joins a live scene and stays set after it is destroyed, so a late call finds the same run;
+    // asking a component that has never been in a running game is a programming error (thrown).
     Runtime& runtime() const;
     bool has_object() const { return object_ != nullptr; }
 
@@ -66,6 +69,9 @@ public:
 
     // Which per-frame hooks the class overrides, told by add_component and the registry so
     // that the frame walks only components with something to do (most hold only data).
+    void home_for_engine(Runtime* rt) {
+        if (rt) home_ = rt;
+    }
     void frame_hooks_for_engine(bool update, bool late_update) {
         has_update_ = update;
         has_late_update_ = late_update;
@@ -76,6 +82,7 @@ private:
     friend class Runtime;
 
     Object* object_ = nullptr;
+    Runtime* home_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

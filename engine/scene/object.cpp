@@ -60,9 +60,14 @@ std::string Object::path() const {
     return parent_ ? parent_->path() + "/" + name : name;
 }
 
+void Object::runtime_for_engine(Runtime* rt) {
+    runtime_ = rt;
+    for (auto& c : components_) c->home_for_engine(rt);
+}
+
 void Object::add_child(std::shared_ptr<Object> child) {
     child->parent_ = this;
-    child->runtime_ = runtime_;
+    child->walk([this](Object& x) { x.runtime_for_engine(runtime_); });
     children_.push_back(std::move(child));
     if (runtime_) runtime_->mark_structure_dirty();
 }
@@ -96,6 +101,7 @@ void Object::set_parent(Object* new_parent) {
 
 void Object::attach(std::shared_ptr<Component> component) {
     component->object_ = this;
+    component->home_for_engine(runtime_);
     components_.push_back(component);
     if (runtime_) {
         runtime_->mark_structure_dirty();

@@ -107,7 +107,7 @@ public:
     bool persistent() const { return persistent_; }
 
     Runtime* runtime() const { return runtime_; }
-    void runtime_for_engine(Runtime* rt) { runtime_ = rt; }
+    void runtime_for_engine(Runtime* rt);
     Ref<Object> ref() { return Ref<Object>(shared_from_this()); }
 
     // Calls fn on this object and every descendant, parents first.

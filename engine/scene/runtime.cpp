@@ -13,8 +13,6 @@
 namespace qv {
 
 namespace {
-Runtime* g_current = nullptr;
-
 void set_runtime(Object& o, Runtime* rt) {
     o.walk([rt](Object& x) { x.runtime_for_engine(rt); });
 }
@@ -31,7 +29,6 @@ std::string AsyncLoad::error() const {
 
 Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)), random_(options_.seed), scheduler_(clock_, log_) {
-    g_current = this;
     loader_ = std::make_unique<SceneLoader>(options_.content_dir, assets_);
     if (!options_.content_dir.empty()) {
         auto assets_file = options_.content_dir / "assets.json";
@@ -50,11 +47,11 @@ Runtime::~Runtime() {
     // After an abandoned run the objects are still up and the world still points at their
     // bodies: it goes first, while they are alive.
     physics_.reset();
-    async_load_.reset();
-    if (g_current == this) g_current = nullptr;
+    join_loads();
+    async_loads_.clear();
+    // Handles and registries of the run go before the objects they might name.
+    state_.clear();
 }
-
-Runtime* Runtime::current() { return g_current; }
 
 // ---------------------------------------------------------------------------------- the frame
 
@@ -399,8 +396,19 @@ std::shared_ptr<AsyncLoad> Runtime::load_scene_async(const std::string& name) {
         raw->progress_ = 0.9f;
         raw->built_ = true;
     });
-    async_load_ = op;
+    async_loads_.push_back(op);
     return op;
+}
+
+std::shared_ptr<const AsyncLoad> Runtime::background_load() const {
+    for (auto it = async_loads_.rbegin(); it != async_loads_.rend(); ++it)
+        if (!(*it)->failed()) return *it;
+    return nullptr;
+}
+
+void Runtime::join_loads() {
+    for (auto& op : async_loads_)
+        if (op->worker_.joinable()) op->worker_.join();
 }
 
 void Runtime::enter_scene(std::unique_ptr<Scene> scene) { switch_to(std::move(scene)); }
@@ -411,33 +419,65 @@ void Runtime::process_scene_switch() {
         try {
             auto scene = loader_->load_file(scene_file(request->name), request->name);
             scene->set_build_index(build_index_of(request->name));
-            async_load_.reset();
             switch_to(std::move(scene));
         } catch (const std::exception& e) {
-            log_.error(std::string("scene load failed: ") + e.what());
+            scene_load_failed(request->name, e.what());
         }
         return;
     }
-    if (!async_load_ || !async_load_->activation_allowed()) return;
-    if (!async_load_->built()) {
-        if (!options_.deterministic_loads) return;
-        if (async_load_->worker_.joinable()) async_load_->worker_.join();
-    }
-    auto op = std::move(async_load_);
-    if (op->worker_.joinable()) op->worker_.join();
-    if (op->failed()) {
-        log_.error("scene load failed: " + op->error());
+    // The oldest allowed load goes first; the others stay held, each for its own switch.
+    for (auto it = async_loads_.begin(); it != async_loads_.end(); ++it) {
+        AsyncLoad& op = **it;
+        if (!op.activation_allowed()) continue;
+        if (!op.built() && !options_.deterministic_loads) continue;
+        if (op.worker_.joinable()) op.worker_.join();
+        auto keep = *it;
+        async_loads_.erase(it);
+        if (op.failed()) {
+            scene_load_failed(op.scene_name_, op.error());
+            return;
+        }
+        std::unique_ptr<Scene> scene;
+        {
+            std::lock_guard lock(op.mutex_);
+            scene = std::move(op.scene_);
+        }
+        scene->set_build_index(op.build_index_);
+        switch_to(std::move(scene));
+        op.progress_ = 1.f;
+        op.switched_ = true;
         return;
     }
-    std::unique_ptr<Scene> scene;
-    {
-        std::lock_guard lock(op->mutex_);
-        scene = std::move(op->scene_);
+}
+
+void Runtime::scene_load_failed(const std::string& scene, const std::string& error) {
+    ++scene_load_failures_;
+    log_.error("scene load failed: " + error);
+    trace("scene_load_failed", {{"scene", scene}, {"error", error}});
+    notify("The scene \"" + scene + "\" could not be loaded: " + error);
+    // Stay playable: back to the scene being left, brought up afresh (the screen it left was a
+    // loading screen), or to the fallback when that scene was the one reloading. A fallback
+    // that fails too stops here rather than going round.
+    if (falling_back_) return;
+    std::string back = active_scene_name();
+    if (back == scene || build_index_of(back) < 0) back = options_.fallback_scene;
+    if (back.empty() || back == scene || build_index_of(back) < 0) return;
+    falling_back_ = true;
+    try {
+        auto restored = loader_->load_file(scene_file(back), back);
+        restored->set_build_index(build_index_of(back));
+        switch_to(std::move(restored));
+    } catch (const std::exception& e) {
+        ++scene_load_failures_;
+        log_.error("scene load failed: " + std::string(e.what()));
+        trace("scene_load_failed", {{"scene", back}, {"error", e.what()}});
     }
-    scene->set_build_index(op->build_index_);
-    switch_to(std::move(scene));
-    op->progress_ = 1.f;
-    op->switched_ = true;
+    falling_back_ = false;
+}
+
+void Runtime::notify(std::string text) {
+    trace("notice", {{"text", text}});
+    notices_.push_back({std::move(text), clock_.unscaled_time()});
 }
 
 void Runtime::unload_scene() {
@@ -552,7 +592,7 @@ void Runtime::quit() {
 void Runtime::shutdown() {
     if (shut_down_) return;
     shut_down_ = true;
-    if (async_load_ && async_load_->worker_.joinable()) async_load_->worker_.join();
+    join_loads();
     auto persistent = persistent_;
     for (auto& p : persistent)
         if (p && p->runtime_ == this) destroy_now(*p);
@@ -567,7 +607,7 @@ void Runtime::shutdown() {
 void Runtime::abandon() {
     if (shut_down_) return;
     shut_down_ = true;
-    if (async_load_ && async_load_->worker_.joinable()) async_load_->worker_.join();
+    join_loads();
     // Writes already handed to the writer finish (the disk does not care that the process
     // died); nothing else runs: no destruction hooks, no final flush.
     if (prefs_) prefs_->wait_idle();

@@ -72,6 +72,13 @@ public:
     virtual void set_volume(const void* source, float volume) = 0;
 };
 
+// A message for the player from the engine or the app (a scene that could not be loaded, saved
+// progress set aside): the window shows it on screen for a while; headless it is traced.
+struct Notice {
+    std::string text;
+    double at = 0;  // unscaled seconds
+};
+
 struct RuntimeOptions {
     std::filesystem::path content_dir;  // holds build.json, scenes/, prefabs/, assets.json
     std::filesystem::path data_dir;     // the player's data folder: preferences, service files
@@ -79,6 +86,9 @@ struct RuntimeOptions {
     // The simulator and tests wait for a background load at the moment its switch is allowed,
     // so a run does not depend on how fast the worker thread happens to be.
     bool deterministic_loads = true;
+    // Where a run goes when a scene fails to load and going back to the scene it came from is
+    // not possible (the failed load was that scene's own reload); empty: it stays where it is.
+    std::string fallback_scene;
     nlohmann::json settings = nlohmann::json::object();
 };
 
@@ -90,8 +100,6 @@ public:
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
-
-    static Runtime* current();
 
     // --- the frame -------------------------------------------------------------------------
     // One frame of `unscaled_delta` seconds:
@@ -134,12 +142,19 @@ public:
     // Replace the current scene at the end of the frame.
     void load_scene(const std::string& name);
     void load_scene(int build_index);
+    // Every background load is held until its switch is allowed, whatever loads were started
+    // after it; loads allowed together switch in the order they were started, one a frame.
     std::shared_ptr<AsyncLoad> load_scene_async(const std::string& name);
     // Brings a scene up at once (tests, and the first scene of a run).
     void enter_scene(std::unique_ptr<Scene> scene);
     Scene* active_scene() const { return scene_.get(); }
-    // The background load under way, if any (the window draws its progress).
-    std::shared_ptr<const AsyncLoad> background_load() const { return async_load_; }
+    // The newest background load not yet switched or failed (the window draws its progress).
+    std::shared_ptr<const AsyncLoad> background_load() const;
+    std::size_t held_loads() const { return async_loads_.size(); }
+    // Scene loads that failed in this run. A failed load after start goes back to the scene it
+    // was leaving (or to options().fallback_scene when that was the scene reloading itself) and
+    // tells the player; a run asked to succeed ends with a failure.
+    int scene_load_failures() const { return scene_load_failures_; }
     std::string active_scene_name() const { return scene_ ? scene_->name() : std::string(); }
     int active_scene_index() const { return scene_ ? scene_->build_index() : -1; }
     std::filesystem::path scene_file(const std::string& name) const;
@@ -209,6 +224,25 @@ public:
         return it == services_.end() ? nullptr : static_cast<T*>(it->second);
     }
 
+    // --- messages for the player ---------------------------------------------------------------
+    void notify(std::string text);
+    const std::vector<Notice>& notices() const { return notices_; }
+
+    // --- state of the run -------------------------------------------------------------------------
+    // What the game keeps for one run beyond its scenes (a registry, a published `instance`):
+    // owned here, made empty on first use, gone with the runtime, so a new run starts clean.
+    template <class T>
+    T& state() {
+        auto& slot = state_[typeid(T)];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+    // The handle a class publishes as its static `instance`, one per run.
+    template <class T>
+    Ref<T>& instance() {
+        return state<Published<T>>().ref;
+    }
+
     // --- trace ---------------------------------------------------------------------------------
     // One event of the run: {"frame": n, "t": unscaled seconds, "kind": kind, ...fields}.
     void trace(std::string_view kind, nlohmann::json fields = nlohmann::json::object());
@@ -228,6 +262,10 @@ public:
     void guarded(Component& c, const char* hook, F&& fn);
 
 private:
+    template <class T>
+    struct Published {
+        Ref<T> ref;
+    };
     struct PendingSwitch {
         bool by_index = false;
         std::string name;
@@ -249,6 +287,8 @@ private:
     void destroy_component_now(Component& c);
     void process_scene_switch();
     void switch_to(std::unique_ptr<Scene> scene);
+    void scene_load_failed(const std::string& scene, const std::string& error);
+    void join_loads();
     void unload_scene();
     void run_unscaled_timers();
     void broadcast(const std::function<void(Component&)>& fn);
@@ -270,7 +310,11 @@ private:
     std::unique_ptr<Scene> scene_;
     std::vector<std::shared_ptr<Object>> persistent_;
     std::unique_ptr<PendingSwitch> pending_switch_;
-    std::shared_ptr<AsyncLoad> async_load_;
+    std::vector<std::shared_ptr<AsyncLoad>> async_loads_;  // in the order they were started
+    int scene_load_failures_ = 0;
+    bool falling_back_ = false;
+    std::vector<Notice> notices_;
+    std::map<std::type_index, std::shared_ptr<void>> state_;
 
     std::vector<Component*> update_list_;
     std::vector<Component*> late_update_list_;

@@ -42,7 +42,7 @@ Ref<Adsmanager> Adsmanager::self() {
 }
 
 void Adsmanager::awake() {
-    if (instance) {
+    if (instance(runtime())) {
         // A second manager would create a second set of views and requests while every caller
         // keeps talking to the first, so it stands down at once.
         standing_down_ = true;
@@ -50,7 +50,7 @@ void Adsmanager::awake() {
         destroy();
         return;
     }
-    instance = self();
+    instance(runtime()) = self();
     object().make_persistent();
 }
 

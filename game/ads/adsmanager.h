@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/scene/registry.h"
+#include "engine/scene/runtime.h"
 #include "platform/ads/ad_sdk.h"
 
 namespace qv::game {
@@ -17,7 +18,8 @@ namespace qv::game {
 // down. Bottom-banner reloads after load failures are paced (see RequestBanner in the .cpp).
 class Adsmanager : public Component {
 public:
-    static inline Ref<Adsmanager> instance;
+    // Held by the running game, one per run: a new run starts with it empty.
+    static Ref<Adsmanager>& instance(Runtime& rt) { return rt.instance<Adsmanager>(); }
 
     // Ad unit identifiers, set in the scene; when left empty they come from the content
     // settings ("ads.units.banner", "rectangle", "interstitial").

@@ -50,7 +50,10 @@ const RCM::Flag RCM::kFlags[34] = {
 
 void RCM::awake() {
     // The newest policy object wins without a check; callers only ever see `instance`.
-    instance = Ref<RCM>(std::static_pointer_cast<RCM>(shared_from_this()));
+    instance(runtime()) = Ref<RCM>(std::static_pointer_cast<RCM>(shared_from_this()));
+    // Every later scene asks its placements through `instance`: the policy keeps its own object
+    // alive across scene changes rather than rely on sharing one with the ad manager.
+    object().make_persistent();
     config_ = runtime().service<platform::RemoteConfig>();
     if (!config_) {
         runtime().log().error(
@@ -58,7 +61,7 @@ void RCM::awake() {
             "placement stays off.");
         return;
     }
-    Ref<RCM> self = instance;
+    Ref<RCM> self = instance(runtime());
     subscription_ =
         config_->subscribe_fetch_completed([self](const platform::FetchResponse& response) {
             self.with([&](RCM& m) { m.Intialize_Ads(response); });
@@ -80,21 +83,21 @@ void RCM::Intialize_Ads(const platform::FetchResponse&) {
 
 void RCM::show_rectangle(bool flag) {
     if (!flag) return;
-    Adsmanager::instance.with([](Adsmanager& ads) {
+    Adsmanager::instance(runtime()).with([](Adsmanager& ads) {
         if (ads._bannerRectangleView) ads._bannerRectangleView->show();
     });
 }
 
 void RCM::show_banner(bool flag) {
     if (!flag) return;
-    Adsmanager::instance.with([](Adsmanager& ads) {
+    Adsmanager::instance(runtime()).with([](Adsmanager& ads) {
         if (ads._bannerView) ads._bannerView->show();
     });
 }
 
 void RCM::show_interstitial(bool flag) {
     if (!flag) return;
-    Adsmanager::instance.with([](Adsmanager& ads) { ads.ShowAdmobIntersititial(); });
+    Adsmanager::instance(runtime()).with([](Adsmanager& ads) { ads.ShowAdmobIntersititial(); });
 }
 
 void RCM::ShowRectangle_Pause() {
@@ -127,7 +130,7 @@ void RCM::ShowRectangle_RateUs() {
 }
 
 void RCM::HideRectangle() {
-    Adsmanager::instance.with([](Adsmanager& ads) {
+    Adsmanager::instance(runtime()).with([](Adsmanager& ads) {
         if (ads._bannerRectangleView) ads._bannerRectangleView->hide();
     });
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/scene/registry.h"
+#include "engine/scene/runtime.h"
 #include "platform/remote_config/remote_config.h"
 
 namespace qv::game {
@@ -13,7 +14,8 @@ namespace qv::game {
 // a call through an empty `instance` does nothing.
 class RemoteConfigManager : public Component {
 public:
-    static inline Ref<RemoteConfigManager> instance;
+    // Held by the running game, one per run: a new run starts with it empty.
+    static Ref<RemoteConfigManager>& instance(Runtime& rt) { return rt.instance<RemoteConfigManager>(); }
 
     // Sent with the fetch; the game has no user or app attributes to report.
     using userAttributes = platform::UserAttributes;

@@ -25,7 +25,7 @@ Routine SplashSceneManager::LogoRoutine(double wait) {
     co_await seconds(wait);
     FastLogo.with([](Object& o) { o.set_active(false); });
     Loading.with([](Object& o) { o.set_active(true); });
-    RemoteConfigManager::instance.with([](RemoteConfigManager& p) { p.ShowRectangle_Loading(); });
+    RemoteConfigManager::instance(runtime()).with([](RemoteConfigManager& p) { p.ShowRectangle_Loading(); });
 }
 
 void SplashSceneManager::bind(Binder<SplashSceneManager>& b) {

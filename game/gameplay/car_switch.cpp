@@ -26,7 +26,7 @@ CarController* controller_of(Collider& c) {
 void CarSwitch::on_trigger_enter(Collider& other) {
     if (other.object().tag == kPlayerTag) {
         if (CarController* arriving = controller_of(other)) arriving->set_enabled(false);
-        GameManager::instance.with([](GameManager& g) { g.StartTransiction(); });
+        GameManager::instance(runtime()).with([](GameManager& g) { g.StartTransiction(); });
         // A scheduled call, not a routine: it must survive this switch point hiding itself.
         invoke(kHandOverSeconds, [this] { ShiftingControls(); });
         if (Object* finish = FinishTrigger.get()) finish->set_active(true);

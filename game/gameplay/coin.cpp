@@ -14,7 +14,7 @@ void Coin::on_trigger_enter(Collider&) {
     // frame, so without this it would pay twice.
     if (taken_) return;
     taken_ = true;
-    AudioSource::play_clip_at_point(coinSound, transform().position());
+    AudioSource::play_clip_at_point(runtime(), coinSound, transform().position());
     auto& prefs = runtime().prefs();
     const int balance = Coins::Add(prefs, kValue);
     coinText.with([balance](Text& t) { t.text = Coins::Label(balance); });

@@ -32,10 +32,10 @@ void CompletionTrigger::GameWon() {
     drive_car(false);
     invoke(m.panel_delay, [this] { ShowMainPanel(); });
     const int level = get(prefs, keys::LevelIndexReported);
-    FirebaseInitializer::instance.with([&](FirebaseInitializer& f) {
+    FirebaseInitializer::instance(runtime()).with([&](FirebaseInitializer& f) {
         f.Analytics_Events_Mode_Level_Complete(std::string(m.label), level);
     });
-    RemoteConfigManager::instance.with([](RemoteConfigManager& p) {
+    RemoteConfigManager::instance(runtime()).with([](RemoteConfigManager& p) {
         p.ShowAdaptiveBanner_Gameplay();
         p.ShowRectangle_Complete_Bottom_Right();
     });
@@ -59,9 +59,9 @@ void CompletionTrigger::ShowMainPanel() {
     show(YouWinPanel, false);
     show(MainPanel, true);
     drive_car(true);
-    GameManager::instance.with([](GameManager& g) { g.Nextlevel(); });
+    GameManager::instance(runtime()).with([](GameManager& g) { g.Nextlevel(); });
     const bool bottom_right = mode().bottom_right_rectangle;
-    RemoteConfigManager::instance.with([bottom_right](RemoteConfigManager& p) {
+    RemoteConfigManager::instance(runtime()).with([bottom_right](RemoteConfigManager& p) {
         p.Show_Admob_Interstitial_Complete();
         p.ShowAdaptiveBanner_Gameplay();
         if (bottom_right)

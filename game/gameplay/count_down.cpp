@@ -56,9 +56,9 @@ void CountDown::TimeOut() {
     auto& prefs = runtime().prefs();
     const std::string mode = get(prefs, keys::Mode);
     const int level = get(prefs, keys::LevelIndexReported);
-    FirebaseInitializer::instance.with(
+    FirebaseInitializer::instance(runtime()).with(
         [&](FirebaseInitializer& f) { f.Analytics_Events_Mode_Level_Fail(mode, level); });
-    RemoteConfigManager::instance.with([](RemoteConfigManager& p) {
+    RemoteConfigManager::instance(runtime()).with([](RemoteConfigManager& p) {
         p.ShowRectangle_Fail();
         p.ShowAdaptiveBanner_Gameplay();
         p.Show_Admob_Interstitial_Lose();

@@ -38,15 +38,15 @@ void show_all(const std::vector<Ref<Object>>& list, bool active) {
 }
 
 template <class F>
-void ads(F&& fn) {
-    RemoteConfigManager::instance.with(fn);
+void ads(Runtime& rt, F&& fn) {
+    RemoteConfigManager::instance(rt).with(fn);
 }
 
 }  // namespace
 
 void GameManager::awake() {
-    instance = Ref<GameManager>(std::static_pointer_cast<GameManager>(shared_from_this()));
-    ads([](RemoteConfigManager& p) {
+    instance(runtime()) = Ref<GameManager>(std::static_pointer_cast<GameManager>(shared_from_this()));
+    ads(runtime(), [](RemoteConfigManager& p) {
         p.ShowAdaptiveBanner_Gameplay();
         p.ShowRectangle_Loading();
     });
@@ -58,7 +58,7 @@ void GameManager::start() {
     ShowLevel(get(prefs, keys::LevelIndex));
     const std::string mode = get(prefs, keys::Mode);
     const int level = get(prefs, keys::LevelIndexReported);
-    FirebaseInitializer::instance.with(
+    FirebaseInitializer::instance(runtime()).with(
         [&](FirebaseInitializer& f) { f.Analytics_Events_Mode_Level_Started(mode, level); });
     DressCar();
 }
@@ -131,8 +131,8 @@ void GameManager::ObjectivePanel(bool value) {
     show_all(ThirdObjArray, value);
     show(ControllerPanel, value);
     // The rectangle goes whatever the flags say: it was the loading rectangle.
-    Adsmanager::instance.with([](Adsmanager& a) { a.RectangleBannerHide(); });
-    ads([](RemoteConfigManager& p) { p.ShowTopBanner_GamePlay(); });
+    Adsmanager::instance(runtime()).with([](Adsmanager& a) { a.RectangleBannerHide(); });
+    ads(runtime(), [](RemoteConfigManager& p) { p.ShowTopBanner_GamePlay(); });
 }
 
 void GameManager::StartTransiction() {
@@ -165,7 +165,7 @@ void GameManager::clickSoundNamed(std::string clip) {
 void GameManager::PauseMenuFun() {
     runtime().set_time_scale(0);
     show(PauseMenu, true);
-    ads([](RemoteConfigManager& p) {
+    ads(runtime(), [](RemoteConfigManager& p) {
         p.Show_Admob_Interstitial_Pause();
         p.ShowAdaptiveBanner_Gameplay();
         p.ShowRectangle_Pause();
@@ -175,7 +175,7 @@ void GameManager::PauseMenuFun() {
 void GameManager::ResumeMenuFun() {
     runtime().set_time_scale(1);
     show(PauseMenu, false);
-    ads([](RemoteConfigManager& p) {
+    ads(runtime(), [](RemoteConfigManager& p) {
         p.HideRectangle();
         p.ShowTopBanner_GamePlay();
     });
@@ -207,7 +207,7 @@ void GameManager::GoToMainMenu() {
     runtime().set_time_scale(1);
     show(MainMenuConfirm, false);
     show(LoadingScreen, true);
-    ads([](RemoteConfigManager& p) {
+    ads(runtime(), [](RemoteConfigManager& p) {
         p.Show_Admob_Interstitial_Home();
         p.ShowAdaptiveBanner_Gameplay();
         p.ShowRectangle_Loading();
@@ -224,7 +224,7 @@ Routine GameManager::ReturnToMenuRoutine(double delay) {
 
 void GameManager::Restart() {
     LeaveLevel();
-    ads([](RemoteConfigManager& p) { p.Show_Admob_Interstitial_Restart(); });
+    ads(runtime(), [](RemoteConfigManager& p) { p.Show_Admob_Interstitial_Restart(); });
     runtime().load_scene(runtime().active_scene_index());
     runtime().set_time_scale(1);
 }
@@ -276,7 +276,7 @@ void GameManager::NextLevel() {
     LeaveLevel();
     set(prefs, keys::LevelIndex, next);
     runtime().load_scene(runtime().active_scene_index());
-    ads([](RemoteConfigManager& p) { p.Show_Admob_Interstitial_Next(); });
+    ads(runtime(), [](RemoteConfigManager& p) { p.Show_Admob_Interstitial_Next(); });
 }
 
 void GameManager::QuitFunction() {
@@ -286,7 +286,7 @@ void GameManager::QuitFunction() {
 void GameManager::Settings_GamePlay() {
     show(SettingsPanels, true);
     show(BackGroundPanels, false);
-    ads([](RemoteConfigManager& p) {
+    ads(runtime(), [](RemoteConfigManager& p) {
         p.ShowAdaptiveBanner_Gameplay();
         p.ShowRectangle_Setting();
     });
@@ -295,7 +295,7 @@ void GameManager::Settings_GamePlay() {
 void GameManager::Settings_Back() {
     show(SettingsPanels, false);
     show(BackGroundPanels, true);
-    ads([](RemoteConfigManager& p) {
+    ads(runtime(), [](RemoteConfigManager& p) {
         p.HideRectangle();
         p.ShowTopBanner_GamePlay();
     });
@@ -317,7 +317,7 @@ void GameManager::ToggleSiren() {
 void GameManager::Double_Coin() {
     // Reaches the menu's reward without its controller, which is gone with the menu scene;
     // nothing happens when no menu has been created in this run.
-    MainMenuHandler::DoubleYourCoinsFromLevel();
+    MainMenuHandler::DoubleYourCoinsFromLevel(runtime());
 }
 
 void GameManager::bind(Binder<GameManager>& b) {

@@ -7,6 +7,7 @@
 #include "engine/core/routine.h"
 #include "engine/scene/assets.h"
 #include "engine/scene/component.h"
+#include "engine/scene/runtime.h"
 #include "engine/scene/registry.h"
 
 namespace qv {
@@ -32,7 +33,8 @@ public:
     qv::Ref<CarMaterialManager> carMaterialManager;
     qv::Ref<CarMaterialManagerCountry> carMaterialManagerCountry;
     // The level manager of the level scene now loaded; empty once that scene is gone.
-    static inline qv::Ref<GameManager> instance;
+    // Held by the running game, one per run: a new run starts with it empty.
+    static qv::Ref<GameManager>& instance(qv::Runtime& rt) { return rt.instance<GameManager>(); }
     qv::Ref<qv::AudioSource> BtnClick;
     qv::Ref<qv::Object> PauseMenu;
     std::vector<qv::Ref<qv::Object>> Obj_Button;

@@ -10,7 +10,7 @@ void LevelPauseScript::PauseMenuFun() {
     if (Object* p = PauseMenu.get()) p->set_active(true);
     // The panel must stay usable whatever the ad side does.
     try {
-        RemoteConfigManager::instance.with([](RemoteConfigManager& p) {
+        RemoteConfigManager::instance(runtime()).with([](RemoteConfigManager& p) {
             p.Show_Admob_Interstitial_Pause();
             p.ShowRectangle_Pause();
         });
@@ -24,7 +24,7 @@ void LevelPauseScript::PauseMenuFun() {
 void LevelPauseScript::ResumeMenuFun() {
     if (runtime().time_scale() == 0.0) runtime().set_time_scale(1);
     if (Object* p = PauseMenu.get()) p->set_active(false);
-    RemoteConfigManager::instance.with([](RemoteConfigManager& p) { p.HideRectangle(); });
+    RemoteConfigManager::instance(runtime()).with([](RemoteConfigManager& p) { p.HideRectangle(); });
 }
 
 void LevelPauseScript::ObjectivePanel() {

@@ -8,6 +8,7 @@
 #include "engine/core/routine.h"
 #include "engine/scene/assets.h"
 #include "engine/scene/component.h"
+#include "engine/scene/runtime.h"
 #include "engine/scene/registry.h"
 #include "game/progress/unlock_manager.h"
 
@@ -36,7 +37,8 @@ public:
 
     // The menu controller of the menu scene now loaded. Level scenes read it for the
     // double-coins reward only; once the menu is gone it reads empty.
-    static inline qv::Ref<MainMenuHandler> instance;
+    // Held by the running game, one per run: a new run starts with it empty.
+    static qv::Ref<MainMenuHandler>& instance(qv::Runtime& rt) { return rt.instance<MainMenuHandler>(); }
 
     static constexpr double kIntroLoadingSeconds = 5.0;
     static constexpr double kLevelLoadingSeconds = 7.0;
@@ -269,7 +271,7 @@ public:
     // The double-coins request without a controller: the level scene's double-coins button
     // uses it after the menu scene has been replaced. Does nothing when no menu controller has
     // been created in this run of the app.
-    static void DoubleYourCoinsFromLevel();
+    static void DoubleYourCoinsFromLevel(qv::Runtime& rt);
     // The request itself and its completion step: they touch only the mediation package and
     // the progress store of the runtime.
     static void RequestDoubleYourCoins(qv::Runtime& rt);

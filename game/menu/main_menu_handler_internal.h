@@ -31,13 +31,13 @@ inline void set_interactable(const Ref<Button>& b, bool on) {
 }
 
 // Asks one placement of the ad policy; with no policy up nothing is asked.
-inline void ask(void (RemoteConfigManager::*placement)()) {
-    RemoteConfigManager::instance.with([placement](RemoteConfigManager& p) { (p.*placement)(); });
+inline void ask(Runtime& rt, void (RemoteConfigManager::*placement)()) {
+    RemoteConfigManager::instance(rt).with([placement](RemoteConfigManager& p) { (p.*placement)(); });
 }
 
 // Reports a menu panel visit to analytics.
-inline void report(const std::string& panel) {
-    FirebaseInitializer::instance.with(
+inline void report(Runtime& rt, const std::string& panel) {
+    FirebaseInitializer::instance(rt).with(
         [&panel](FirebaseInitializer& f) { f.Analytics_Events_MainMenu_Panels_Selected(panel); });
 }
 

@@ -109,13 +109,13 @@ void MainMenuHandler::load_mode_level(int mode_number, int level) {
     start_routine(
         LoadGameplayAfterDelay(static_cast<float>(kLevelLoadingSeconds), std::string(mode->scene)));
     const std::string label(mode->label);
-    FirebaseInitializer::instance.with(
+    FirebaseInitializer::instance(runtime()).with(
         [&](FirebaseInitializer& f) { f.Analytics_Events_Mode_Level_Started(label, level); });
 }
 
 Routine MainMenuHandler::LoadGameplayAfterDelay(float delay, std::string sceneName) {
-    ask(&RC::Show_Admob_Interstitial_MainMenu_Gameplay);
-    ask(&RC::ShowRectangle_Loading);
+    ask(runtime(), &RC::Show_Admob_Interstitial_MainMenu_Gameplay);
+    ask(runtime(), &RC::ShowRectangle_Loading);
     show(Loading, true);
     // The level is built behind the loading panel and held until the player taps start.
     std::shared_ptr<AsyncLoad> load = runtime().load_scene_async(sceneName);
@@ -126,9 +126,10 @@ Routine MainMenuHandler::LoadGameplayAfterDelay(float delay, std::string sceneNa
     show_all(Extras, true);
     if (Button* start = StartButton.get()) {
         // The listener holds the load, not the controller: the controller goes with the menu.
-        start->add_listener([load] {
+        // The button goes with the menu scene, long before the run ends.
+        start->add_listener([load, rt = &runtime()] {
             if (load) load->allow_activation(true);
-            ask(&RC::HideRectangle);
+            ask(*rt, &RC::HideRectangle);
         });
     }
 }

@@ -38,23 +38,24 @@ bool rewarded_interstitial_ready(Runtime& rt) {
 
 // A completion may arrive after the menu scene, and with it the controller, has gone: it then
 // still grants what lives in the progress store and leaves the scene objects alone.
+// The completion comes through the run's own main-thread queue, so the run is still there.
 template <class OnController, class OnStoreOnly>
-platform::Mediation::RewardedCompletion completion(Ref<MainMenuHandler> menu,
+platform::Mediation::RewardedCompletion completion(Runtime& rt, Ref<MainMenuHandler> menu,
                                                    OnController on_controller,
                                                    OnStoreOnly on_store_only) {
-    return [menu, on_controller, on_store_only](bool watched) {
+    return [&rt, menu, on_controller, on_store_only](bool watched) {
         if (MainMenuHandler* m = menu.get()) {
             on_controller(*m, watched);
         } else if (watched) {
-            if (Runtime* rt = Runtime::current()) on_store_only(*rt);
+            on_store_only(rt);
         }
     };
 }
 
 // Whether `instance` has ever named a controller in this run: a handle never assigned shares
 // no owner with anything, unlike one whose controller has been destroyed.
-bool menu_created_this_run() {
-    const auto& handle = MainMenuHandler::instance.weak();
+bool menu_created_this_run(Runtime& rt) {
+    const auto& handle = MainMenuHandler::instance(rt).weak();
     const std::weak_ptr<MainMenuHandler> never;
     return handle.owner_before(never) || never.owner_before(handle);
 }
@@ -143,7 +144,7 @@ Routine MainMenuHandler::livery_countdown(int k, float duration) {
     if (rewarded_interstitial_ready(rt) && isActive) {
         auto on_done = c.completion;
         mediation(rt)->show_rewarded_interstitial(completion(
-            self(), [on_done](MainMenuHandler& m, bool watched) { (m.*on_done)(watched); },
+            rt, self(), [on_done](MainMenuHandler& m, bool watched) { (m.*on_done)(watched); },
             [k](Runtime& store) {
                 set(store.prefs(), keys::Rewarded, k);
                 store.prefs().flush();
@@ -221,7 +222,7 @@ void MainMenuHandler::WatchVideoCions() {
     Runtime& rt = runtime();
     if (!rewarded_video_ready(rt)) return;
     mediation(rt)->show_rewarded_video(completion(
-        self(), [](MainMenuHandler& m, bool watched) { m.CompleteMethod(watched); },
+        rt, self(), [](MainMenuHandler& m, bool watched) { m.CompleteMethod(watched); },
         [](Runtime& store) {
             grant_coin_reward(store);
             store.prefs().flush();
@@ -240,17 +241,15 @@ void MainMenuHandler::DoubleYourCoins() {
     RequestDoubleYourCoins(runtime());
 }
 
-void MainMenuHandler::DoubleYourCoinsFromLevel() {
-    if (!menu_created_this_run()) return;
-    if (Runtime* rt = Runtime::current()) RequestDoubleYourCoins(*rt);
+void MainMenuHandler::DoubleYourCoinsFromLevel(Runtime& rt) {
+    if (!menu_created_this_run(rt)) return;
+    RequestDoubleYourCoins(rt);
 }
 
 void MainMenuHandler::RequestDoubleYourCoins(Runtime& rt) {
     if (!rewarded_video_ready(rt)) return;
     // Nothing of the controller goes into the completion: the video may end in a level scene.
-    mediation(rt)->show_rewarded_video([](bool watched) {
-        if (Runtime* current = Runtime::current()) DoubleYourCoin(*current, watched);
-    });
+    mediation(rt)->show_rewarded_video([&rt](bool watched) { DoubleYourCoin(rt, watched); });
 }
 
 void MainMenuHandler::DoubleYourCoin(Runtime& rt, bool complete) {
@@ -263,7 +262,7 @@ void MainMenuHandler::WatchVideoMode() {
     Runtime& rt = runtime();
     if (!rewarded_video_ready(rt)) return;
     mediation(rt)->show_rewarded_video(completion(
-        self(), [](MainMenuHandler& m, bool watched) { m.WatchVideoMode_Data(watched); },
+        rt, self(), [](MainMenuHandler& m, bool watched) { m.WatchVideoMode_Data(watched); },
         [](Runtime& store) { unlock_mode_in_store(store, keys::ModeUnlocked); }));
 }
 
@@ -271,7 +270,7 @@ void MainMenuHandler::WatchVideoMode1() {
     Runtime& rt = runtime();
     if (!rewarded_video_ready(rt)) return;
     mediation(rt)->show_rewarded_video(completion(
-        self(), [](MainMenuHandler& m, bool watched) { m.WatchVideoMode_Data1(watched); },
+        rt, self(), [](MainMenuHandler& m, bool watched) { m.WatchVideoMode_Data1(watched); },
         [](Runtime& store) { unlock_mode_in_store(store, keys::ModeUnlocked2); }));
 }
 

@@ -28,14 +28,14 @@ void MainMenuHandler::awake() {
     ButtonFunction(std::string(kMainMenuLoading));
     set_coin_labels(get(runtime().prefs(), keys::Coins));
     bool rate_us = false;
-    RemoteConfigManager::instance.with([&](RC& p) { rate_us = p.ShowRateUsPanel(); });
+    RemoteConfigManager::instance(runtime()).with([&](RC& p) { rate_us = p.ShowRateUsPanel(); });
     show(rateUsPanelRemote, rate_us);
-    ask(&RC::app_open);
-    ask(&RC::ShowRectangle_Loading);
+    ask(runtime(), &RC::app_open);
+    ask(runtime(), &RC::ShowRectangle_Loading);
 }
 
 void MainMenuHandler::start() {
-    if (instance.empty()) instance = self();
+    if (instance(runtime()).empty()) instance(runtime()) = self();
     UnlockLevelButtons();
     QualitySettingsCheck();
     show(DriveButton, true);
@@ -67,12 +67,12 @@ void MainMenuHandler::set_coin_labels(int balance) {
 
 Routine MainMenuHandler::LoadingDelay(float delay) {
     show(MainMenuLoading, true);
-    ask(&RC::ShowAdaptiveBanner_TapToPlay);
+    ask(runtime(), &RC::ShowAdaptiveBanner_TapToPlay);
     co_await seconds(delay);
     show(MainMenuLoading, false);
     show(Taptoplay, true);
-    ask(&RC::HideRectangle);
-    ask(&RC::ShowTopBanner_Menu);
+    ask(runtime(), &RC::HideRectangle);
+    ask(runtime(), &RC::ShowTopBanner_Menu);
 }
 
 void MainMenuHandler::Hideallpanels() {
@@ -101,7 +101,7 @@ void MainMenuHandler::Hideallpanels() {
 }
 
 void MainMenuHandler::BackButtonToMainMenu() {
-    ask(&RC::Show_Admob_Interstitial_MainMenu);
+    ask(runtime(), &RC::Show_Admob_Interstitial_MainMenu);
 }
 
 void MainMenuHandler::IncreaseCustomEvent() {
@@ -132,7 +132,7 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
          [](M& m) {
              m.Hideallpanels();
              show(m.Taptoplay, true);
-             ask(&RC::ShowRectangle_Loading);
+             ask(m.runtime(), &RC::ShowRectangle_Loading);
          }},
         {"Main",
          [](M& m) {
@@ -145,10 +145,10 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
              show(m.CustomizationCamera, false);
              show(m.MainMenuCamera, true);
              show(m.NumberPlateCamera, false);
-             report("Home");
-             ask(&RC::HideRectangle);
-             ask(&RC::ShowTopBanner_Menu);
-             ask(&RC::Show_Admob_Interstitial_MainMenu);
+             report(m.runtime(), "Home");
+             ask(m.runtime(), &RC::HideRectangle);
+             ask(m.runtime(), &RC::ShowTopBanner_Menu);
+             ask(m.runtime(), &RC::Show_Admob_Interstitial_MainMenu);
          }},
         {"modeselection",
          [](M& m) {
@@ -157,41 +157,41 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
              m.Hideallpanels();
              show_all(m.Extras, false);
              show(m.ModeSelection, true);
-             report("ModeSelection");
-             ask(&RC::Show_Admob_Interstitial_ModeSelection);
+             report(m.runtime(), "ModeSelection");
+             ask(m.runtime(), &RC::Show_Admob_Interstitial_ModeSelection);
          }},
         {"careermode",
          [](M& m) {
              m.Hideallpanels();
              show(m.CarSelection, true);
-             ask(&RC::Show_Admob_Interstitial_PlayerSelection);
+             ask(m.runtime(), &RC::Show_Admob_Interstitial_PlayerSelection);
          }},
         {"careermode2",
          [](M& m) {
              m.Hideallpanels();
              show(m.carSelectionCountry, true);
-             ask(&RC::Show_Admob_Interstitial_PlayerSelection);
+             ask(m.runtime(), &RC::Show_Admob_Interstitial_PlayerSelection);
          }},
         {"CarSelection",
          [](M& m) {
              m.Hideallpanels();
              show(m.levelselectionmenu, true);
-             report("LevelSelection_Mode_2");
-             ask(&RC::Show_Admob_Interstitial_LevelSelection);
+             report(m.runtime(), "LevelSelection_Mode_2");
+             ask(m.runtime(), &RC::Show_Admob_Interstitial_LevelSelection);
          }},
         {"CarSelectionCountry",
          [](M& m) {
              m.Hideallpanels();
-             report("LevelSelection_Mode_1");
+             report(m.runtime(), "LevelSelection_Mode_1");
              show(m.levelselectionCountry, true);
-             ask(&RC::Show_Admob_Interstitial_LevelSelection);
+             ask(m.runtime(), &RC::Show_Admob_Interstitial_LevelSelection);
          }},
         {"stuntmode",
          [](M& m) {
              m.Hideallpanels();
              show(m.StuntMode, true);
-             report("LevelSelection_Mode_3");
-             ask(&RC::Show_Admob_Interstitial_LevelSelection);
+             report(m.runtime(), "LevelSelection_Mode_3");
+             ask(m.runtime(), &RC::Show_Admob_Interstitial_LevelSelection);
          }},
         {"SelectState",
          [](M& m) {
@@ -222,38 +222,38 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
              m.Hideallpanels();
              show(m.CustomizationPanel, true);
              show(m.DriveButton, true);
-             ask(&RC::Show_Admob_Interstitial_Garage);
-             report("Customization");
+             ask(m.runtime(), &RC::Show_Admob_Interstitial_Garage);
+             report(m.runtime(), "Customization");
          }},
         {"GarageMain",
          [](M& m) {
              m.Hideallpanels();
              show(m.CustomizationPanel, true);
              show(m.DriveButton, true);
-             report("Customization");
-             ask(&RC::Show_Admob_Interstitial_PlayerSelection);
+             report(m.runtime(), "Customization");
+             ask(m.runtime(), &RC::Show_Admob_Interstitial_PlayerSelection);
          }},
         {"option",
          [](M& m) {
              m.Hideallpanels();
              show(m.optionmenu, true);
-             ask(&RC::Show_Admob_Interstitial_Setting);
+             ask(m.runtime(), &RC::Show_Admob_Interstitial_Setting);
          }},
         {"exit",
          [](M& m) {
              m.Hideallpanels();
              show(m.exitmenu, true);
-             ask(&RC::ShowRectangle_Exit);
-             ask(&RC::ShowAdaptiveBanner_Settings);
-             ask(&RC::Show_Admob_Interstitial_Exit);
+             ask(m.runtime(), &RC::ShowRectangle_Exit);
+             ask(m.runtime(), &RC::ShowAdaptiveBanner_Settings);
+             ask(m.runtime(), &RC::Show_Admob_Interstitial_Exit);
          }},
         {"RateUs",
          [](M& m) {
              m.Hideallpanels();
              show(m.RateUs, true);
-             ask(&RC::Show_Admob_Interstitial_RateUs);
-             Adsmanager::instance.with([](Adsmanager& a) { a.BannerShow(); });
-             ask(&RC::ShowRectangle_RateUs);
+             ask(m.runtime(), &RC::Show_Admob_Interstitial_RateUs);
+             Adsmanager::instance(m.runtime()).with([](Adsmanager& a) { a.BannerShow(); });
+             ask(m.runtime(), &RC::ShowRectangle_RateUs);
          }},
 
         // Garage views: the add-on groups and the cameras.

@@ -23,7 +23,7 @@ void MainMenuHandler::CheckCoinsAndDisableObject(int coinsRequired, Ref<Object> 
     show(objectToDisable, false);
     show(objectToDisable2, false);
     show(DriveButton, true);
-    UnlockManager::UnlockItem(playerPrefsKey);
+    UnlockManager::UnlockItem(runtime(), playerPrefsKey);
     // The save flushes, which also makes the new balance durable.
     SaveUnlockedItems();
 }
@@ -96,18 +96,18 @@ void MainMenuHandler::CheckAndDisableObjects() {
         {playerPrefsKey9, objectToDisable19, objectToDisable20},
     };
     for (const auto& slot : slots) {
-        if (!UnlockManager::IsItemUnlocked(slot.name)) continue;
+        if (!UnlockManager::IsItemUnlocked(runtime(), slot.name)) continue;
         show(slot.first, false);
         show(slot.second, false);
     }
 }
 
 void MainMenuHandler::SaveUnlockedItems() {
-    UnlockManager::SaveUnlockedItems(runtime().prefs());
+    UnlockManager::SaveUnlockedItems(runtime());
 }
 
 void MainMenuHandler::LoadUnlockedItems() {
-    UnlockManager::LoadUnlockedItems(runtime().prefs());
+    UnlockManager::LoadUnlockedItems(runtime());
 }
 
 }  // namespace qv::game

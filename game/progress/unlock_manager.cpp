@@ -8,34 +8,34 @@ namespace qv::game {
 
 namespace {
 // The one list of the run: it outlives every scene, as the garage's locks must.
-std::vector<std::string>& the_list() {
-    static std::vector<std::string> items;
-    return items;
-}
+struct UnlockedItems {
+    std::vector<std::string> items;
+};
+std::vector<std::string>& the_list(Runtime& rt) { return rt.state<UnlockedItems>().items; }
 }  // namespace
 
-bool UnlockManager::IsItemUnlocked(std::string_view name) {
-    const auto& items = the_list();
+bool UnlockManager::IsItemUnlocked(Runtime& rt, std::string_view name) {
+    const auto& items = the_list(rt);
     return std::find(items.begin(), items.end(), name) != items.end();
 }
 
-bool UnlockManager::UnlockItem(std::string_view name) {
+bool UnlockManager::UnlockItem(Runtime& rt, std::string_view name) {
     if (name.find(',') != std::string_view::npos) return false;
-    if (!IsItemUnlocked(name)) the_list().emplace_back(name);
+    if (!IsItemUnlocked(rt, name)) the_list(rt).emplace_back(name);
     return true;
 }
 
-void UnlockManager::ClearUnlockedItems() {
-    the_list().clear();
+void UnlockManager::ClearUnlockedItems(Runtime& rt) {
+    the_list(rt).clear();
 }
 
-void UnlockManager::AddUnlockedItems(const std::vector<std::string>& names) {
-    auto& items = the_list();
+void UnlockManager::AddUnlockedItems(Runtime& rt, const std::vector<std::string>& names) {
+    auto& items = the_list(rt);
     items.insert(items.end(), names.begin(), names.end());
 }
 
-std::vector<std::string>& UnlockManager::GetUnlockedItems() {
-    return the_list();
+std::vector<std::string>& UnlockManager::GetUnlockedItems(Runtime& rt) {
+    return the_list(rt);
 }
 
 std::string UnlockManager::Join(const std::vector<std::string>& names) {
@@ -61,16 +61,18 @@ std::vector<std::string> UnlockManager::Split(std::string_view stored) {
     }
 }
 
-void UnlockManager::SaveUnlockedItems(Preferences& prefs) {
-    set(prefs, keys::UnlockedItems, Join(the_list()));
+void UnlockManager::SaveUnlockedItems(Runtime& rt) {
+    Preferences& prefs = rt.prefs();
+    set(prefs, keys::UnlockedItems, Join(the_list(rt)));
     prefs.flush();
 }
 
-void UnlockManager::LoadUnlockedItems(const Preferences& prefs) {
+void UnlockManager::LoadUnlockedItems(Runtime& rt) {
+    const Preferences& prefs = rt.prefs();
     if (!has(prefs, keys::UnlockedItems)) return;
     auto pieces = Split(get(prefs, keys::UnlockedItems));
-    ClearUnlockedItems();
-    AddUnlockedItems(pieces);
+    ClearUnlockedItems(rt);
+    AddUnlockedItems(rt, pieces);
 }
 
 }  // namespace qv::game

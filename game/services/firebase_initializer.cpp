@@ -7,8 +7,8 @@
 namespace qv::game {
 
 void FirebaseInitializer::start() {
-    if (!instance)
-        instance = Ref<FirebaseInitializer>(
+    if (!instance(runtime()))
+        instance(runtime()) = Ref<FirebaseInitializer>(
             std::static_pointer_cast<FirebaseInitializer>(shared_from_this()));
     object().make_persistent();
     auto* analytics = runtime().service<platform::Analytics>();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/scene/registry.h"
+#include "engine/scene/runtime.h"
 
 namespace qv::game {
 
@@ -11,7 +12,8 @@ namespace qv::game {
 // the first sender that started; when it is empty no event is logged.
 class FirebaseInitializer : public Component {
 public:
-    static inline Ref<FirebaseInitializer> instance;
+    // Held by the running game, one per run: a new run starts with it empty.
+    static Ref<FirebaseInitializer>& instance(Runtime& rt) { return rt.instance<FirebaseInitializer>(); }
 
     void start() override;
 

@@ -12,7 +12,7 @@ void volume(const Ref<AudioSource>& s, float v) {
 
 void AnimationsController::awake() {
     show(ObjBtn, false);
-    RemoteConfigManager::instance.with([](RemoteConfigManager& ads) { ads.HideRectangle(); });
+    RemoteConfigManager::instance(runtime()).with([](RemoteConfigManager& ads) { ads.HideRectangle(); });
 }
 
 // Whatever drives in, whatever its tag.

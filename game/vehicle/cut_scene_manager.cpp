@@ -8,7 +8,7 @@
 namespace qv::game {
 
 void CutSceneManager::start() {
-    RemoteConfigManager::instance.with([](RemoteConfigManager& ads) { ads.HideRectangle(); });
+    RemoteConfigManager::instance(runtime()).with([](RemoteConfigManager& ads) { ads.HideRectangle(); });
     show(currentObjectIndex, true);
     start_routine(Steps());
 }

@@ -58,10 +58,11 @@ bool wait_until_built(const AsyncLoad& op) {
 class AsyncLoadTest : public ::testing::Test {
 protected:
     AsyncLoadTest() {
-        content_.build_list({"Current", "Next", "Broken"});
+        content_.build_list({"Current", "Next", "Broken", "Third"});
         content_.scene("Current",
                        {{{"name", "Ticker"}, {"components", {{{"type", "UpdateCounter"}}}}}});
         content_.scene("Next", {{{"name", "Arrived"}}});
+        content_.scene("Third", {{{"name", "Third arrived"}}});
         content_.content_.write("scenes/Broken.json", "{\"objects\": [");
     }
     ~AsyncLoadTest() override { gate_.open(); }  // before any runtime joins the worker
@@ -150,6 +151,99 @@ TEST_F(AsyncLoadTest, ABackgroundLoadOfASceneOutsideTheBuildListFailsAtOnce) {
     EXPECT_TRUE(op->failed());
     rt->frame(1.0 / 60);
     EXPECT_EQ(rt->active_scene_name(), "Current");
+}
+
+// A load started while another is held does not take the first one's place: each is held
+// until it is allowed, and each then switches to its own scene.
+TEST_F(AsyncLoadTest, TwoHeldLoadsEachActivateTheirOwnScene) {
+    auto rt = start();
+    gate_.open();
+    auto first = rt->load_scene_async("Next");
+    first->allow_activation(false);
+    auto second = rt->load_scene_async("Third");
+    second->allow_activation(false);
+    ASSERT_TRUE(wait_until_built(*first) && wait_until_built(*second));
+    rt->run_frames(5);
+    EXPECT_EQ(rt->active_scene_name(), "Current");
+    EXPECT_EQ(rt->held_loads(), 2u);
+
+    first->allow_activation(true);
+    rt->frame(1.0 / 60);
+    EXPECT_EQ(rt->active_scene_name(), "Next");
+    EXPECT_TRUE(first->is_done());
+    EXPECT_FALSE(second->is_done()) << "still held";
+    rt->run_frames(5);
+    EXPECT_EQ(rt->active_scene_name(), "Next");
+
+    second->allow_activation(true);
+    rt->frame(1.0 / 60);
+    EXPECT_EQ(rt->active_scene_name(), "Third");
+    EXPECT_TRUE(second->is_done());
+    EXPECT_EQ(rt->held_loads(), 0u);
+}
+
+// Loads still held, built or building, when the run ends, ordered or abandoned: every worker
+// is joined before the loader goes, and a load the game still holds outlives the runtime
+// harmlessly. (The sanitized run checks that nothing is read after it is freed.)
+TEST_F(AsyncLoadTest, EndingARunWithHeldLoadsIsClean) {
+    for (bool orderly : {true, false}) {
+        std::shared_ptr<AsyncLoad> built, building;
+        {
+            auto rt = start();
+            gate_.open();
+            built = rt->load_scene_async("Next");
+            built->allow_activation(false);
+            ASSERT_TRUE(wait_until_built(*built));
+            rt->before_background_build = [](const std::string&) {
+                std::this_thread::sleep_for(20ms);
+            };
+            building = rt->load_scene_async("Third");
+            building->allow_activation(false);
+            rt->frame(1.0 / 60);
+            if (!orderly) rt->abandon();
+        }
+        EXPECT_TRUE(built->built());
+        EXPECT_TRUE(building->built()) << "joined before the runtime went";
+        EXPECT_FALSE(built->is_done());
+        built.reset();
+        building.reset();
+    }
+}
+
+// A scene that fails to load after start leaves no dead screen: the run goes back to the scene
+// it was leaving, brought up afresh, or to the fallback when that scene was reloading itself;
+// the player is told and the failure is counted, so a run asked to succeed can fail.
+TEST_F(AsyncLoadTest, AFailedLoadGoesBackAndTellsThePlayer) {
+    struct Case {
+        const char* name;
+        bool background;
+        bool break_current;  // the failed load is the current scene's own reload
+        const char* lands_in;
+    };
+    const Case cases[] = {{"load", false, false, "Current"},
+                          {"background", true, false, "Current"},
+                          {"reload", false, true, "Next"}};
+    for (const Case& c : cases) {
+        content_.scene("Current",
+                       {{{"name", "Ticker"}, {"components", {{{"type", "UpdateCounter"}}}}}});
+        auto o = content_.options();
+        o.fallback_scene = "Next";
+        auto rt = content_.start(o);
+        rt->run_frames(3);
+        Ref<Object> before = rt->find_object("Ticker")->ref();
+        if (c.break_current) content_.content_.write("scenes/Current.json", "{\"objects\": [");
+        const std::string target = c.break_current ? "Current" : "Broken";
+        if (c.background)
+            rt->load_scene_async(target);
+        else
+            rt->load_scene(target);
+        rt->frame(1.0 / 60);
+        EXPECT_EQ(rt->active_scene_name(), c.lands_in) << c.name;
+        EXPECT_TRUE(before.empty()) << c.name << ": brought up afresh";
+        EXPECT_EQ(rt->scene_load_failures(), 1) << c.name;
+        ASSERT_EQ(rt->notices().size(), 1u) << c.name;
+        EXPECT_NE(rt->notices()[0].text.find(target), std::string::npos) << c.name;
+    }
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(AdsmanagerTest, StartSequenceCreatesAndLoadsTheThreeAds) {
-    EXPECT_EQ(Adsmanager::instance.get(), manager);
+    EXPECT_EQ(Adsmanager::instance(rt()).get(), manager);
     EXPECT_TRUE(rt().find_object("Ads")->persistent());
     EXPECT_EQ(fakes.ads.initialize_count, 1);
     ASSERT_EQ(fakes.ads.banners.size(), 2u);
@@ -77,7 +77,7 @@ TEST_F(AdsmanagerTest, RectangleStaysHiddenOnceItsAdArrives) {
 TEST_F(AdsmanagerTest, ASecondManagerStandsDown) {
     rt().create_object("Ads2").add_component<Adsmanager>();
     rt().run_frames(2);
-    EXPECT_EQ(Adsmanager::instance.get(), manager);
+    EXPECT_EQ(Adsmanager::instance(rt()).get(), manager);
     EXPECT_EQ(fakes.ads.banners.size(), 2u);
     EXPECT_EQ(fakes.ads.initialize_count, 1);
 }

@@ -121,7 +121,7 @@ protected:
 };
 
 TEST_F(PlacementTest, TakesInstanceAndFetchesOnceWhenCreated) {
-    EXPECT_EQ(RCM::instance.get(), policy);
+    EXPECT_EQ(RCM::instance(rt()).get(), policy);
     EXPECT_EQ(fakes.remote_config.fetch_count, 1);
     EXPECT_EQ(fakes.remote_config.handlers.size(), 1u);
 }
@@ -170,7 +170,7 @@ TEST_F(PlacementTest, MenuBannerOffGameplayBannerOn) {
 
 TEST_F(PlacementTest, HideRectangleHidesWithEveryFlagFalse) {
     fetch({});
-    Adsmanager::instance->RectangleBannerShow();
+    Adsmanager::instance(rt())->RectangleBannerShow();
     ASSERT_TRUE(rect().visible);
     policy->HideRectangle();
     EXPECT_FALSE(rect().visible);
@@ -226,7 +226,7 @@ TEST_F(PlacementTest, PlacementsWithoutTheAdManagerDoNothing) {
     fetch(all_true());
     rt().find_object("Ads")->get_component<Adsmanager>()->destroy();
     rt().run_frames(1);
-    ASSERT_FALSE(Adsmanager::instance);
+    ASSERT_FALSE(Adsmanager::instance(rt()));
     const auto created = fakes.ads.banners.size();
     for (const auto& p : kPlacements) call(p);
     policy->HideRectangle();
@@ -237,13 +237,13 @@ TEST_F(PlacementTest, DestroyedPolicyUnsubscribesAndItsInstanceGoesEmpty) {
     rt().find_object("Ads")->destroy();
     rt().run_frames(1);
     EXPECT_TRUE(fakes.remote_config.handlers.empty());
-    EXPECT_FALSE(RCM::instance);
-    RCM::instance.with([](RCM& p) { p.ShowRectangle_Loading(); });  // does nothing
+    EXPECT_FALSE(RCM::instance(rt()));
+    RCM::instance(rt()).with([](RCM& p) { p.ShowRectangle_Loading(); });  // does nothing
 }
 
 TEST_F(PlacementTest, ANewerPolicyTakesInstanceAndFetchesAgain) {
     auto& late = rt().create_object("LatePolicy").add_component<RCM>();
-    EXPECT_EQ(RCM::instance.get(), &late);
+    EXPECT_EQ(RCM::instance(rt()).get(), &late);
     EXPECT_EQ(fakes.remote_config.fetch_count, 2);
     fetch({{"Rec_OnLoading", true}});  // both handlers run on the event
     late.ShowRectangle_Loading();

@@ -30,7 +30,7 @@ TEST_F(AdStartupTest, BackgroundAsksForAnAppOpenAdEvenWithTheFlagOff) {
     fakes.mediation.calls.clear();
     rt().set_paused(true);
     EXPECT_EQ(fakes.mediation.calls, (std::vector<std::string>{"show_app_open"}));
-    RemoteConfigManager::instance->app_open();  // the menu's path stays silent
+    RemoteConfigManager::instance(rt())->app_open();  // the menu's path stays silent
     rt().set_paused(false);
     rt().set_focus(false);
     rt().set_focus(true);

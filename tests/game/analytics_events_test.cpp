@@ -81,13 +81,13 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, EventTextTest, ::testing::ValuesIn(kEve
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnalyticsTest, FirstSenderKeepsInstanceAndSurvives) {
-    EXPECT_EQ(FI::instance.get(), sender);
+    EXPECT_EQ(FI::instance(rt()).get(), sender);
     EXPECT_TRUE(rt().find_object("Firebase")->persistent());
     EXPECT_EQ(fakes.analytics.check_count, 1);
 
     auto& second = rt().create_object("Firebase2").add_component<FI>();
     rt().run_frames(1);
-    EXPECT_EQ(FI::instance.get(), sender);
+    EXPECT_EQ(FI::instance(rt()).get(), sender);
     EXPECT_NE(&second, sender);
 }
 
@@ -102,8 +102,8 @@ TEST_F(AnalyticsTest, EventsGoOutBeforeTheDependencyCheckFinishes) {
 TEST_F(AnalyticsTest, NoSenderNoEvent) {
     rt().find_object("Firebase")->destroy();
     rt().run_frames(1);
-    EXPECT_FALSE(FI::instance);
-    FI::instance.with([](FI& f) { f.Analytics_Events_MainMenu_Panels_Selected("Home"); });
+    EXPECT_FALSE(FI::instance(rt()));
+    FI::instance(rt()).with([](FI& f) { f.Analytics_Events_MainMenu_Panels_Selected("Home"); });
     EXPECT_TRUE(fakes.analytics.events.empty());
 }
 

@@ -59,7 +59,7 @@ TEST_F(SplashTest, LogoThenLoadingViewWithItsRectangleThenTheMenu) {
     EXPECT_EQ(rt().active_scene_name(), "Test");
     run_until(10.1);
     EXPECT_EQ(rt().active_scene_name(), "MainMenu");
-    EXPECT_TRUE(Adsmanager::instance);  // the ad manager came along
+    EXPECT_TRUE(Adsmanager::instance(rt()));  // the ad manager came along
 }
 
 TEST_F(SplashTest, LoadingRectangleFollowsItsFlag) {

@@ -320,7 +320,7 @@ TEST_F(GameManagerTest, QuitEndsTheApp) {
 
 TEST_F(GameManagerTest, TakesTheInstanceWhenCreated) {
     enter_level(level_scene());
-    EXPECT_EQ(GameManager::instance.get(), &gm());
+    EXPECT_EQ(GameManager::instance(rt()).get(), &gm());
 }
 
 }  // namespace

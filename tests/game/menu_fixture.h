@@ -131,8 +131,6 @@ protected:
 
 private:
     void make_runtime() {
-        // A new run of the app starts with an empty unlock registry.
-        UnlockManager::ClearUnlockedItems();
         // Fresh fakes for every run; the old ones go only after the old runtime has.
         fakes_ = std::make_unique<platform::testing::FakeServices>();
         rt_ = std::make_unique<Runtime>(

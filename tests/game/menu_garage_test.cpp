@@ -44,7 +44,7 @@ TEST_P(BuyTest, SlotOneAtItsDefaultPrice) {
     EXPECT_EQ(active("objectToDisable"), !c.bought);
     EXPECT_EQ(active("objectToDisable2"), !c.bought);
     EXPECT_EQ(active("DriveButton"), c.bought);
-    EXPECT_EQ(UnlockManager::IsItemUnlocked("ObjectUnlocked"), c.bought);
+    EXPECT_EQ(UnlockManager::IsItemUnlocked(rt(), "ObjectUnlocked"), c.bought);
     EXPECT_EQ(prefs().has_key("UnlockedItems"), c.bought);
     EXPECT_EQ(prefs().flush_count() > flushes, c.bought);
     EXPECT_EQ(active("NotEnoughCoins"), !c.bought);

@@ -141,7 +141,7 @@ TEST_P(LoadLevelTest, StoresLoadsBehindThePanelAndWaitsForTheStartTap) {
     for (int i = 0; i < 600 && rt().active_scene_name() == "MainMenu"; ++i) rt().run_frames(1);
     EXPECT_EQ(rt().active_scene_name(), c.scene);
     EXPECT_NE(rt().find_object(std::string(c.scene) + "StandIn"), nullptr);
-    EXPECT_TRUE(MainMenuHandler::instance.empty());
+    EXPECT_TRUE(MainMenuHandler::instance(rt()).empty());
     // The menu's end made the choice durable for the level scene.
     restart();
     EXPECT_EQ(prefs().get_int("LevelIndex"), 5);

@@ -125,10 +125,10 @@ TEST_F(MenuRewardsTest, DoubleCoinFromALevelAfterTheMenuIsGone) {
         open_menu();
         rt().load_scene("GamPlayPoliceCars");
         rt().run_frames(2);
-        ASSERT_TRUE(MainMenuHandler::instance.empty());
+        ASSERT_TRUE(MainMenuHandler::instance(rt()).empty());
         mediation().rewarded_video_available = true;
         // What the level manager's double-coins button calls once the menu is gone.
-        MainMenuHandler::DoubleYourCoinsFromLevel();
+        MainMenuHandler::DoubleYourCoinsFromLevel(rt());
         ASSERT_EQ(mediation().rewarded_videos.size(), 1u);
         // The level itself may end before the video does.
         rt().load_scene("GamPlayPoliceCars");
@@ -141,10 +141,10 @@ TEST_F(MenuRewardsTest, DoubleCoinFromALevelAfterTheMenuIsGone) {
 }
 
 TEST_F(MenuRewardsTest, DoubleCoinDoesNothingWhenNoMenuWasCreatedThisRun) {
-    MainMenuHandler::instance.reset();
+    MainMenuHandler::instance(rt()).reset();
     prefs().set_int("Coins", 150);
     mediation().rewarded_video_available = true;
-    MainMenuHandler::DoubleYourCoinsFromLevel();
+    MainMenuHandler::DoubleYourCoinsFromLevel(rt());
     EXPECT_EQ(shows("show_rewarded_video"), 0);
 }
 

@@ -462,7 +462,7 @@ TEST_F(MenuLifecycleTest, AFreshStoreStartsAtZeroCoinsWithoutFlushing) {
     EXPECT_TRUE(active("DriveButton"));
     EXPECT_FALSE(button("modeButton").interactable);
     EXPECT_FALSE(button("modeButton2").interactable);
-    EXPECT_EQ(MainMenuHandler::instance.get(), menu);
+    EXPECT_EQ(MainMenuHandler::instance(rt()).get(), menu);
     EXPECT_FALSE(prefs().has_key("UnlockedItems"));
 }
 
@@ -495,7 +495,7 @@ TEST_F(MenuLifecycleTest, LeavingTheMenuFlushesTheStore) {
     rt().run_frames(2);
     EXPECT_EQ(rt().active_scene_name(), "StuntModeGameplay");
     EXPECT_GT(prefs().flush_count(), flushes);
-    EXPECT_TRUE(MainMenuHandler::instance.empty());
+    EXPECT_TRUE(MainMenuHandler::instance(rt()).empty());
     restart();
     EXPECT_EQ(prefs().get_string("Mode"), "StuntsMode");
 }

@@ -13,8 +13,6 @@ namespace {
 
 class ProgressTest : public testing::GameFixture {
 protected:
-    void SetUp() override { UnlockManager::ClearUnlockedItems(); }
-    void TearDown() override { UnlockManager::ClearUnlockedItems(); }
     Preferences& prefs() { return rt().prefs(); }
 };
 
@@ -84,24 +82,24 @@ TEST(CoinLabel, IsCoinsColonAndTheNumber) {
 }
 
 TEST_F(ProgressTest, NoStoredItemsLeavesTheListAndTheStoreAlone) {
-    UnlockManager::LoadUnlockedItems(prefs());
-    EXPECT_FALSE(UnlockManager::IsItemUnlocked("ObjectUnlocked"));
+    UnlockManager::LoadUnlockedItems(rt());
+    EXPECT_FALSE(UnlockManager::IsItemUnlocked(rt(), "ObjectUnlocked"));
     EXPECT_FALSE(has(prefs(), keys::UnlockedItems));
 }
 
 TEST_F(ProgressTest, BuysAreStoredInOrderOnceEachAndFlushed) {
     const auto flushes = prefs().flush_count();
-    UnlockManager::UnlockItem("ObjectUnlocked3");
-    UnlockManager::UnlockItem("ObjectUnlocked");
-    UnlockManager::UnlockItem("ObjectUnlocked3");
-    UnlockManager::SaveUnlockedItems(prefs());
+    UnlockManager::UnlockItem(rt(), "ObjectUnlocked3");
+    UnlockManager::UnlockItem(rt(), "ObjectUnlocked");
+    UnlockManager::UnlockItem(rt(), "ObjectUnlocked3");
+    UnlockManager::SaveUnlockedItems(rt());
     EXPECT_EQ(get(prefs(), keys::UnlockedItems), "ObjectUnlocked3,ObjectUnlocked");
     EXPECT_EQ(prefs().flush_count(), flushes + 1);
 }
 
 TEST_F(ProgressTest, ANameWithACommaIsRefused) {
-    EXPECT_FALSE(UnlockManager::UnlockItem("Object,Unlocked"));
-    EXPECT_TRUE(UnlockManager::GetUnlockedItems().empty());
+    EXPECT_FALSE(UnlockManager::UnlockItem(rt(), "Object,Unlocked"));
+    EXPECT_TRUE(UnlockManager::GetUnlockedItems(rt()).empty());
 }
 
 struct SplitCase {
@@ -125,15 +123,15 @@ TEST(UnlockSplit, KeepsEveryEmptyPieceAndJoinsBack) {
 
 TEST_F(ProgressTest, LoadReplacesTheListAndKeepsDuplicates) {
     set(prefs(), keys::UnlockedItems, "ObjectUnlocked,ObjectUnlocked,,ObjectUnlocked2");
-    UnlockManager::UnlockItem("ObjectUnlocked9");  // not in the store: gone after the load
-    UnlockManager::LoadUnlockedItems(prefs());
-    UnlockManager::LoadUnlockedItems(prefs());
+    UnlockManager::UnlockItem(rt(), "ObjectUnlocked9");  // not in the store: gone after the load
+    UnlockManager::LoadUnlockedItems(rt());
+    UnlockManager::LoadUnlockedItems(rt());
     EXPECT_EQ(
-        UnlockManager::GetUnlockedItems(),
+        UnlockManager::GetUnlockedItems(rt()),
         (std::vector<std::string>{"ObjectUnlocked", "ObjectUnlocked", "", "ObjectUnlocked2"}));
-    EXPECT_FALSE(UnlockManager::IsItemUnlocked("ObjectUnlocked9"));
-    UnlockManager::UnlockItem("ObjectUnlocked");  // already in: no further copy
-    EXPECT_EQ(UnlockManager::GetUnlockedItems().size(), 4u);
+    EXPECT_FALSE(UnlockManager::IsItemUnlocked(rt(), "ObjectUnlocked9"));
+    UnlockManager::UnlockItem(rt(), "ObjectUnlocked");  // already in: no further copy
+    EXPECT_EQ(UnlockManager::GetUnlockedItems(rt()).size(), 4u);
 }
 
 }  // namespace

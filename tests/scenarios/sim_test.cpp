@@ -180,6 +180,45 @@ TEST_F(SimTest, ACorruptPreferencesFileIsSetAsideAndTheRunStartsFromDefaults) {
     EXPECT_EQ(read_file(data() / "prefs.json.corrupt-1"), "{\"Coins\": [not json");
 }
 
+// The set-up's own errors reach the trace, and the player is told that the progress was set
+// aside.
+TEST_F(SimTest, ASetAsideStoreIsTracedAndToldToThePlayer) {
+    fs::create_directories(data());
+    std::ofstream(data() / "prefs.json") << "{\"Coins\": [not json";
+    auto trace = dir_ / "trace.jsonl";
+    SimResult r = play_text("frames 1\n", {"--trace", trace.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.all();
+    bool logged = false, told = false;
+    for (auto& l : trace_lines(trace)) {
+        if (l["kind"] == "log" && l["text"].get<std::string>().find("moved aside") !=
+                                      std::string::npos)
+            logged = true;
+        if (l["kind"] == "notice" &&
+            l["text"].get<std::string>().find("prefs.json.corrupt-1") != std::string::npos)
+            told = true;
+    }
+    EXPECT_TRUE(logged) << read_file(trace);
+    EXPECT_TRUE(told) << read_file(trace);
+}
+
+// A scene that fails to load after start: the run goes back to the scene it was in and goes on,
+// but a run that was asked to succeed fails, naming the scene.
+TEST_F(SimTest, ASceneThatFailsToLoadAfterStartFailsTheRun) {
+    const fs::path content = dir_ / "content";
+    fs::create_directories(content / "scenes");
+    std::ofstream(content / "build.json") << R"({"scenes": ["Start", "Level"]})";
+    std::ofstream(content / "scenes" / "Start.json")
+        << R"({"objects": [{"name": "Splash", "components": [{"type": "SplashSceneManager", "SceneIndex": 1}]}]})";
+    std::ofstream(content / "scenes" / "Level.json") << R"({"objects": [)";
+    SimResult r = run_sim({"--content", content.string(), "--data-dir", data().string(),
+                           script("wait 10.5\nexpect scene Start\n").string()},
+                          dir_);
+    EXPECT_EQ(r.exit_code, 1) << r.all();
+    EXPECT_NE(r.all().find("1 expectation, all held; 1 scene load failed"), std::string::npos)
+        << r.all();
+    EXPECT_NE(r.all().find("Level.json"), std::string::npos) << r.all();
+}
+
 struct FreshCase {
     std::string name;
     std::vector<std::string> files;  // in the data folder before the run; "/" ends a folder
