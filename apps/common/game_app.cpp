@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "engine/core/json_reader.h"
 #include "engine/physics/bullet_physics.h"
 #include "engine/prefs/preferences.h"
 #include "engine/prefs/user_data_folder.h"
@@ -15,12 +16,10 @@ namespace {
 constexpr const char* kMenuScene = "MainMenu";
 
 nlohmann::json read_json_document(const std::filesystem::path& file, const char* what) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw AppError(file.string() + ": cannot read the " + what);
     try {
-        return nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& e) {
-        throw AppError(file.string() + ": the " + what + " is not valid JSON: " + e.what());
+        return read_json_file(file);
+    } catch (const JsonReadError& e) {
+        throw AppError(std::string("the ") + what + ": " + e.what());
     }
 }
 

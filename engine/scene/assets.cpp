@@ -3,6 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/core/json_reader.h"
+
 namespace qv {
 
 float AnimationCurve::evaluate(float t) const {
@@ -42,11 +44,8 @@ Color read_color(const nlohmann::json& j) {
 }  // namespace
 
 void AssetLibrary::load(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return;
-    nlohmann::json doc;
+    nlohmann::json doc = read_json_file(file);  // its errors name the file
     try {
-        doc = nlohmann::json::parse(in);
         // Each section is held in a local: a range-for over value(...).items() would walk a
         // temporary that is already gone.
         const auto materials = doc.value("materials", nlohmann::json::object());

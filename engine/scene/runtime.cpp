@@ -338,7 +338,14 @@ void Runtime::load_build_list() {
     std::vector<std::string> names;
     for (auto& n : doc["scenes"]) {
         if (!n.is_string()) throw SceneError("build.json: scene names are strings");
-        names.push_back(n.get<std::string>());
+        std::string name = n.get<std::string>();
+        // A name is a file in scenes/: nothing that could reach outside it.
+        if (name.empty() || name == "." || name.find("..") != std::string::npos ||
+            name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+            name.find('\0') != std::string::npos)
+            throw SceneError((options_.content_dir / "build.json").string() +
+                             ": scene name \"" + name + "\" is not a plain file name");
+        names.push_back(std::move(name));
     }
     set_build_list(std::move(names));
 }

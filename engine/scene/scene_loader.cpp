@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/json_reader.h"
 #include "engine/scene/component.h"
 #include "engine/scene/registry.h"
 
@@ -97,41 +98,6 @@ bool safe_relative_name(const std::string& name) {
         at = slash + 1;
     }
     return true;
-}
-
-// Drops a comma that closes a list or an object ("[a, b,]"), so that a line can be added at the
-// end of a list without touching the one before it. Texts and comments are left as they are.
-std::string without_closing_commas(std::string text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t comma = std::string::npos;  // in out, of a comma that may yet close a list
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        if (ch == '"') {
-            std::size_t end = i + 1;
-            while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-            out.append(text, i, std::min(end + 1, text.size()) - i);
-            i = end;
-            comma = std::string::npos;
-            continue;
-        }
-        if (ch == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
-            const bool line = text[i + 1] == '/';
-            std::size_t end = line ? text.find('\n', i) : text.find("*/", i + 2);
-            end = end == std::string::npos ? text.size() : end + (line ? 0 : 2);
-            out.append(text, i, end - i);
-            i = end - 1;
-            continue;
-        }
-        if ((ch == ']' || ch == '}') && comma != std::string::npos) out[comma] = ' ';
-        if (ch == ',') {
-            comma = out.size();
-        } else if (ch != ' ' && ch != '\n' && ch != '\r' && ch != '\t') {
-            comma = std::string::npos;
-        }
-        out.push_back(ch);
-    }
-    return out;
 }
 
 struct Pending {
@@ -355,25 +321,12 @@ SceneLoader::SceneLoader(std::filesystem::path content_dir, const AssetLibrary& 
     : content_dir_(std::move(content_dir)), assets_(assets) {}
 
 json SceneLoader::read_json(const std::filesystem::path& file) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec) throw SceneError(file.string() + ": cannot read: " + ec.message());
-    if (size > kMaxFileBytes) throw SceneError(file.string() + ": file too large");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SceneError(file.string() + ": cannot open");
-    // Parsing from memory is several times faster than from the stream.
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
-        throw SceneError(file.string() + ": cannot read");
-    json doc;
     try {
-        doc = json::parse(without_closing_commas(std::move(text)), nullptr, true,
-                          /*ignore_comments=*/true);
-    } catch (const json::exception& e) {
-        throw SceneError(file.string() + ": not valid JSON: " + e.what());
+        return read_json_file(file, {.max_bytes = kMaxFileBytes, .max_depth = kMaxJsonDepth,
+                                     .hand_edited = true});
+    } catch (const JsonReadError& e) {
+        throw SceneError(e.what());
     }
-    if (nested_deeper_than(doc, kMaxJsonDepth)) throw SceneError(too_deep(file.string()));
-    return doc;
 }
 
 void SceneLoader::forget_prefabs() {
@@ -396,6 +349,23 @@ const json& SceneLoader::prefab_json(const std::string& name, const std::string&
 // Replaces prefab instances by the prefab's content with the instance's overrides, recursively.
 // Each part of the document is copied once: an object's own keys, then its children one by one
 // (copying an object whole and then its children again made deep trees quadratic).
+namespace {
+// The prefabs being expanded around a node, outermost first, as its label names them ("prefab A
+// (prefab B)", "Level.json (prefab A)").
+std::vector<std::string> prefab_chain(const std::string& label) {
+    std::vector<std::string> chain;
+    constexpr std::string_view kMark = "prefab ";
+    for (std::size_t at = label.find(kMark); at != std::string::npos;
+         at = label.find(kMark, at + 1)) {
+        if (at > 0 && label[at - 1] != '(' && label[at - 1] != ' ') continue;
+        const std::size_t begin = at + kMark.size();
+        const std::size_t end = label.find(')', begin);
+        chain.push_back(label.substr(begin, end == std::string::npos ? end : end - begin));
+    }
+    return chain;
+}
+}  // namespace
+
 json SceneLoader::expand(const json& node, const std::string& label, int depth, int* reach) const {
     if (depth > kMaxDepth) throw SceneError(label + ": objects or prefabs nested too deeply");
     if (reach) *reach = std::max(*reach, depth);
@@ -408,6 +378,13 @@ json SceneLoader::expand(const json& node, const std::string& label, int depth, 
     if (node.contains("prefab")) {
         if (!node["prefab"].is_string()) throw SceneError(label + ": \"prefab\" is a name");
         std::string name = node["prefab"].get<std::string>();
+        // A prefab that contains itself, however far down, would only end at the depth limit.
+        const auto chain = prefab_chain(label);
+        if (auto loop = std::find(chain.begin(), chain.end(), name); loop != chain.end()) {
+            std::string cycle;
+            for (auto it = loop; it != chain.end(); ++it) cycle += *it + " -> ";
+            throw SceneError(label + ": prefab cycle: " + cycle + name);
+        }
         json out =
             expand(prefab_json(name, label), label + " (prefab " + name + ")", depth + 1, reach);
         if (node.contains("overrides")) {

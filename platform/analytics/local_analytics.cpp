@@ -51,7 +51,8 @@ void LocalAnalytics::record(AnalyticsEvent event) {
     host_.trace("analytics", line);
     line["t"] = host_.now();
     std::string err;
-    if (!append_json_line(host_.data_dir() / kFileName, line, err) && !write_failed_) {
+    if (!append_json_line(host_.data_dir() / kFileName, line, err, kMaxFileBytes) &&
+        !write_failed_) {
         write_failed_ = true;
         host_.log_error("analytics: cannot write events: " + err);
     }

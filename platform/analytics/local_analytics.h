@@ -20,6 +20,9 @@ namespace qv::platform {
 class LocalAnalytics final : public Analytics {
 public:
     static constexpr std::string_view kFileName = "analytics.jsonl";
+    // A game day writes over a megabyte of events: the file rotates at this size, keeping one
+    // older generation (analytics.jsonl.1).
+    static constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
 
     LocalAnalytics(ServiceHost& host, const nlohmann::json& settings);
 

@@ -1,6 +1,7 @@
 #include "platform/local/json_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <utility>
 #include <vector>
+
+#include "engine/core/json_reader.h"
 
 namespace qv::platform {
 
@@ -39,23 +42,23 @@ constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
 constexpr std::uintmax_t kMaxDocumentBytes = 4u << 20;
 constexpr int kMaxDocumentDepth = 64;
 
-// Iterative, so that measuring a hostile document cannot itself overflow the stack.
-bool nested_deeper_than(const nlohmann::json& doc, int limit) {
-    std::vector<std::pair<const nlohmann::json*, int>> stack{{&doc, 0}};
-    while (!stack.empty()) {
-        auto [j, depth] = stack.back();
-        stack.pop_back();
-        if (!j->is_structured()) continue;
-        if (depth >= limit) return true;
-        for (const auto& child : *j) stack.emplace_back(&child, depth + 1);
-    }
-    return false;
-}
-
 }  // namespace
 
 JsonFile::JsonFile(ServiceHost& host, std::string file_name)
-    : host_(host), file_name_(std::move(file_name)) {}
+    : host_(host), file_name_(std::move(file_name)) {
+    // A save that died between its temporary and the rename leaves the temporary behind; it is
+    // never the document, so it goes (a planted link is removed, not followed).
+    std::error_code ec;
+    auto temp = temp_path();
+    if (std::filesystem::symlink_status(temp, ec).type() != std::filesystem::file_type::not_found)
+        std::filesystem::remove(temp, ec);
+}
+
+std::filesystem::path JsonFile::temp_path() const {
+    auto temp = path();
+    temp += ".tmp";
+    return temp;
+}
 
 std::filesystem::path JsonFile::path() const {
     return host_.data_dir() / file_name_;
@@ -90,68 +93,59 @@ bool JsonFile::save(const nlohmann::json& document) {
     std::error_code ec;
     std::filesystem::create_directories(host_.data_dir(), ec);
     auto final_path = path();
-    auto temp_path = final_path;
-    temp_path += ".tmp";
-    int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    auto temp = temp_path();
+    // Made afresh and never through a link: whatever sits at the temporary's name (a stale
+    // file, a planted link) is removed first, and the rename then replaces the document's name
+    // itself, never what a link there would point at.
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool ok =
         fd >= 0 && write_all(fd, document.dump(2, ' ', false, kReplace) + "\n") && ::fsync(fd) == 0;
     std::string why = ok ? "" : errno_text();
     if (fd >= 0) ::close(fd);
     if (ok) {
-        std::filesystem::rename(temp_path, final_path, ec);
+        std::filesystem::rename(temp, final_path, ec);
         if (ec) {
             ok = false;
             why = ec.message();
         }
     }
+    // A failed save leaves no temporary behind.
+    if (!ok && fd >= 0) ::unlink(temp.c_str());
     if (!ok) host_.log_error("could not write " + final_path.string() + ": " + why);
     return ok;
 }
 
 std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path, std::string& err) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxDocumentBytes) {
-        err = path.string() + ": larger than " + std::to_string(kMaxDocumentBytes) + " bytes";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        err = path.string() + ": cannot be opened";
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        err = path.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::exception& e) {
-        // Not only parse_error: a number beyond the double range is an out_of_range error.
-        err = path.string() + ": not valid JSON: " + e.what();
-        return std::nullopt;
-    }
-    if (nested_deeper_than(doc, kMaxDocumentDepth)) {
-        err = path.string() + ": nested more than " + std::to_string(kMaxDocumentDepth) +
-              " levels deep";
-        return std::nullopt;
-    }
-    return doc;
+    return try_read_json_file(path, err, {.max_bytes = kMaxDocumentBytes,
+                                          .max_depth = kMaxDocumentDepth});
 }
 
 bool append_json_line(const std::filesystem::path& path, const nlohmann::json& line,
-                      std::string& err) {
+                      std::string& err, std::uintmax_t max_bytes) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const std::string text = line.dump(-1, ' ', false, kReplace) + "\n";
+    // Never through a link: a link at the file's name is an error, not a way out of the folder.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), kFlags, 0644);
+    struct stat st {};
+    if (fd >= 0 && max_bytes > 0 && ::fstat(fd, &st) == 0 &&
+        static_cast<std::uintmax_t>(st.st_size) + text.size() > max_bytes) {
+        // Full: the file becomes the one older generation (replacing the previous one) and a new
+        // file starts, so the log keeps at most twice the cap.
+        ::close(fd);
+        auto older = path;
+        older += ".1";
+        std::filesystem::rename(path, older, ec);
+        fd = ec ? -1 : ::open(path.c_str(), kFlags | O_EXCL, 0644);
+        if (ec) errno = ec.value();
+    }
     if (fd < 0) {
         err = path.string() + ": " + errno_text();
         return false;
     }
-    bool ok = write_all(fd, line.dump(-1, ' ', false, kReplace) + "\n");
+    bool ok = write_all(fd, text);
     if (!ok) err = path.string() + ": " + errno_text();
     ::close(fd);
     return ok;

@@ -27,6 +27,8 @@ public:
     std::filesystem::path path() const;
 
 private:
+    std::filesystem::path temp_path() const;
+
     ServiceHost& host_;
     std::string file_name_;
 };
@@ -35,8 +37,10 @@ private:
 // says why in `err`, naming the file.
 std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path, std::string& err);
 
-// Appends `line` and a newline in one write.
+// Appends `line` and a newline in one write, never through a link at `path`. With `max_bytes`,
+// a file that would grow past it is first renamed to `path`.1 (replacing the one there) and a new
+// one is started.
 bool append_json_line(const std::filesystem::path& path, const nlohmann::json& line,
-                      std::string& err);
+                      std::string& err, std::uintmax_t max_bytes = 0);
 
 }  // namespace qv::platform

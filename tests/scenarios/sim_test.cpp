@@ -219,6 +219,45 @@ TEST_F(SimTest, ASceneThatFailsToLoadAfterStartFailsTheRun) {
     EXPECT_NE(r.all().find("Level.json"), std::string::npos) << r.all();
 }
 
+// Bad files the apps read at start: each is refused with a clear error naming the file and what
+// is wrong with it, never a crash (a deep document once overflowed the stack in both apps).
+TEST_F(SimTest, BadStartFilesAreRefusedByName) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string deep_object = "{\"a\": " + std::string(5000, '[') + std::string(5000, ']') + "}";
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"DeepSettings", "settings.json", deep, "settings.json: nested more than"},
+        {"DeepRemoteValues", "remote_config.json", deep_object, "remote_config.json: nested more than"},
+        {"DeepAssets", "assets.json", deep_object, "assets.json: nested more than"},
+        {"NumberOutOfRange", "settings.json", "{\"ads\": 1e999}", "settings.json: not valid JSON"},
+        {"SceneNameLeavingTheFolder", "build.json", R"({"scenes": ["../../etc/x"]})",
+         "is not a plain file name"},
+        {"PrefabCycle", "prefabs/A.json", R"({"name": "A", "children": [{"prefab": "B"}]})",
+         "prefab cycle: A -> B -> A"},
+    };
+    for (const Case& c : cases) {
+        const fs::path content = dir_ / c.name;
+        fs::create_directories(content / "scenes");
+        fs::create_directories(content / "prefabs");
+        std::ofstream(content / "build.json") << R"({"scenes": ["Start"]})";
+        std::ofstream(content / "scenes" / "Start.json") << R"({"objects": [{"prefab": "A"}]})";
+        std::ofstream(content / "prefabs" / "A.json") << R"({"name": "A"})";
+        std::ofstream(content / "prefabs" / "B.json")
+            << R"({"name": "B", "children": [{"prefab": "A"}]})";
+        std::ofstream(content / c.file) << c.text;
+        SimResult r = run_sim({"--content", content.string(), "--data-dir", data().string(),
+                               "--fresh", script("frames 1\n").string()},
+                              dir_);
+        EXPECT_EQ(r.exit_code, 2) << c.name << "\n" << r.all();
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.all();
+    }
+}
+
 struct FreshCase {
     std::string name;
     std::vector<std::string> files;  // in the data folder before the run; "/" ends a folder
