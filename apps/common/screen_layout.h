@@ -51,8 +51,7 @@ public:
     static ScreenInsets insets_around(const std::vector<AdOnScreen>& ads, Vec2 window);
 
     // The interface laid out as the window would draw it now.
-    std::vector<UiElement> layout(Runtime& rt, const platform::LocalServices& s,
-                                  Vec2 window) const;
+    std::vector<UiElement> layout(Runtime& rt, const platform::LocalServices& s, Vec2 window) const;
 
     // What a player could not reach or read at this moment: a shown, interactable button or a
     // shown text with something in it that lies under an ad view or off the window. While a

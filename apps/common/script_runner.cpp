@@ -438,8 +438,8 @@ void ScriptRunner::check(const ScriptLine& l) {
                              std::to_string(size.height) + " " + f;
         }
         if (count > 0)
-            fail(l, std::to_string(count) + " layout fault" + (count > 1 ? "s" : "") + ": " +
-                        found);
+            fail(l,
+                 std::to_string(count) + " layout fault" + (count > 1 ? "s" : "") + ": " + found);
     } else if (what == "notification") {
         if (game.services().pending_notifications(l.arg(0)).empty())
             fail(l, "no notification titled " + json_quoted(l.arg(0)) + " is pending");

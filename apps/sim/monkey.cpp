@@ -286,8 +286,7 @@ void Monkey::check_layout() {
     for (const auto& size : app::kCheckedScreens) {
         const Vec2 window{static_cast<float>(size.width), static_cast<float>(size.height)};
         for (const auto& f : screen_->faults(rt(), app_->services(), window)) {
-            fail("at " + std::to_string(size.width) + "x" + std::to_string(size.height) + ", " +
-                 f);
+            fail("at " + std::to_string(size.width) + "x" + std::to_string(size.height) + ", " + f);
             return;
         }
     }

@@ -37,7 +37,10 @@ std::string lower(std::string s) {
 }
 
 bool is_back_name(const std::string& n) {
-    if (n == "PauseButton" || n == "BackButton" || n == "ResumeButton" || n == "ConfirmNo")
+    // "ExitButton": back on the main menu asks whether to leave, as a phone's back key does;
+    // "ExitNo" then closes that question.
+    if (n == "PauseButton" || n == "BackButton" || n == "ResumeButton" || n == "ConfirmNo" ||
+        n == "ExitButton" || n == "ExitNo")
         return true;
     return n.size() > 4 && n.ends_with("Back");
 }

@@ -39,8 +39,9 @@ public:
     Button* button_at(Vec2 p) const { return button_at(elements_, p); }
     static Button* button_at(const std::vector<UiElement>& elements, Vec2 p);
     // The shown, reachable Button the back key presses: the topmost (drawn last) whose name is
-    // "PauseButton", "BackButton", "ResumeButton" or "ConfirmNo" or ends in "Back", and which a
-    // tap on its centre would reach (not under an open panel). Null when there is none.
+    // "PauseButton", "BackButton", "ResumeButton", "ConfirmNo", "ExitButton" or "ExitNo" or ends
+    // in "Back", and which a tap on its centre would reach (not under an open panel). Null when
+    // there is none.
     Button* back_button() const;
     // A bar over the shown loading panel filled to `fraction` (0..1): over its own bar (a child
     // named "...Bar") when it has one, else below its centre. Drawn after the interface.

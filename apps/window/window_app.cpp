@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "apps/common/game_app.h"
+#include "apps/common/screen_layout.h"
 #include "apps/common/script_runner.h"
 #include "apps/window/audio_mixer.h"
 #include "apps/window/camera_rig.h"
@@ -18,7 +19,6 @@
 #include "apps/window/scene_reload.h"
 #include "apps/window/scene_renderer.h"
 #include "apps/window/screenshot.h"
-#include "apps/common/screen_layout.h"
 #include "apps/window/service_overlays.h"
 #include "apps/window/text_cache.h"
 #include "apps/window/ui_renderer.h"
@@ -345,9 +345,9 @@ struct WindowApp::Session final : app::ScriptHost {
         ui->set_insets(app::ScreenLayout::insets_around(
             app::ScreenLayout(overlays->dp_width()).ads(game->services(), px), px));
         ui->draw(rt(), px);
-        // The level being built behind the loading panel, 0.9 of the way once built and held.
+        // The level being built behind the loading panel, over the wait the player has.
         if (auto load = rt().background_load(); load && !load->is_done() && !load->failed())
-            ui->draw_progress(load->progress() / 0.9f, px);
+            ui->draw_progress(load->shown_progress(rt().clock().time()), px);
         // The services' own dialogs lie over the whole window, ads included, so they take the
         // window's scale rather than the game's canvas inside the ad strips.
         overlays->draw(game->services(), px, UiLayout().canvas_scale(px),

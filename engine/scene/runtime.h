@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -47,8 +48,26 @@ public:
     bool activation_allowed() const { return allow_activation_.load(); }
     bool built() const { return built_.load(); }
 
+    // A scene held back for a set wait (a loading panel of fixed length) tells its loading bar
+    // about that wait, so that the bar fills over the time the player actually waits rather than
+    // over a build that is over in a moment. Main thread only; times are the clock's scaled time.
+    void expect_wait(double from, double seconds) {
+        wait_from_ = from;
+        wait_seconds_ = seconds;
+    }
+    // 0 to 1: the smaller of the build's part and the part of the expected wait gone by `now`.
+    float shown_progress(double now) const {
+        float f = std::min(1.f, progress() / 0.9f);
+        if (wait_seconds_ > 0)
+            f = std::min(
+                f, static_cast<float>(std::clamp((now - wait_from_) / wait_seconds_, 0.0, 1.0)));
+        return f;
+    }
+
 private:
     friend class Runtime;
+    double wait_from_ = 0;
+    double wait_seconds_ = 0;
     std::string scene_name_;
     int build_index_ = -1;
     std::atomic<float> progress_{0};

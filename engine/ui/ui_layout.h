@@ -34,7 +34,8 @@ struct ScreenInsets {
     float left = 0, right = 0, top = 0, bottom = 0;
     bool operator==(const ScreenInsets&) const = default;
     UiRect safe_area(Vec2 window) const {
-        return {{left, bottom}, {std::max(left, window.x - right), std::max(bottom, window.y - top)}};
+        return {{left, bottom},
+                {std::max(left, window.x - right), std::max(bottom, window.y - top)}};
     }
 };
 

@@ -9,6 +9,13 @@
 
 namespace qv::game {
 
+void Coin::start() {
+    // The level's coin counter shows the balance from the level's first frame, not the text it
+    // was authored with until the first pickup.
+    const int balance = Coins::Balance(runtime().prefs());
+    coinText.with([balance](Text& t) { t.text = Coins::Label(balance); });
+}
+
 void Coin::on_trigger_enter(Collider&) {
     // Two bodies can touch the coin in one physics step; the object only goes at the end of the
     // frame, so without this it would pay twice.

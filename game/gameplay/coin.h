@@ -19,6 +19,7 @@ public:
     qv::AudioClipRef coinSound;
     qv::Ref<qv::Text> coinText;
 
+    void start() override;
     void on_trigger_enter(qv::Collider& other) override;
 
     static void bind(qv::Binder<Coin>& b);

@@ -85,7 +85,8 @@ void GameManager::DressCar() {
     else if (rim == values::RimF1)
         EnableWheels(f1wheels);
 
-    const std::string plate = get(prefs, keys::NumberPlateLevelStart);
+    // A fresh install's car wears the plates the garage shows it with, not none.
+    const std::string plate = get(prefs, keys::NumberPlate);
     if (plate == values::PlateUSA)
         EnableNumberPlates(usanumberplate);
     else if (plate == values::PlateUK)

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/handle.h"
@@ -157,6 +158,8 @@ public:
     std::string playerPrefsKey9{kDefaultItemNames[9]};
     qv::Ref<qv::Object> NotEnoughCoins;
     qv::Ref<qv::Text> countdownText;
+    // Where the garage's Restore button says what it gave back.
+    qv::Ref<qv::Text> restoreText;
 
     // --- rewards (main_menu_handler_rewards.cpp) ---------------------------------------------
     qv::Ref<qv::Button> modeButton;
@@ -254,6 +257,8 @@ public:
     void CoinAddition();
     void SaveUnlockedItems();
     void LoadUnlockedItems();
+    // The garage's Restore: everything bought or rewarded back in place, and a line saying what.
+    void RestorePurchases();
 
     // --- rewards ------------------------------------------------------------------------------
     void WatchVideoCions();
@@ -323,6 +328,16 @@ private:
     // One of the six livery countdowns (the rows 1 to 6 of the rewarded liveries).
     struct LiveryCountdown;
     const LiveryCountdown& countdown(int k) const;
+
+    // garage: one lock panel at a time; what the car wears in the levels is only what is owned
+    void hide_lock_panels();
+    void enter_garage();
+    void leave_garage();
+    bool look_owned(std::string_view value) const;
+    std::string owned_materials_;
+    std::string owned_wheels_;
+    std::string owned_plate_;
+    bool in_garage_ = false;
 
     // shell
     qv::Routine LoadingDelay(float delay);

@@ -110,6 +110,7 @@ void MainMenuHandler::bind(Binder<MainMenuHandler>& b) {
     b.field("playerPrefsKey9", &M::playerPrefsKey9);
     b.field("NotEnoughCoins", &M::NotEnoughCoins);
     b.field("countdownText", &M::countdownText);
+    b.field("restoreText", &M::restoreText);
     b.field("modeButton", &M::modeButton);
     b.field("modeButton2", &M::modeButton2);
     b.field("rewardedImage", &M::rewardedImage);
@@ -208,6 +209,7 @@ void MainMenuHandler::bind(Binder<MainMenuHandler>& b) {
     b.op("CoinAddition", &M::CoinAddition);
     b.op("SaveUnlockedItems", &M::SaveUnlockedItems);
     b.op("LoadUnlockedItems", &M::LoadUnlockedItems);
+    b.op("RestorePurchases", &M::RestorePurchases);
     b.op("WatchVideoCions", &M::WatchVideoCions);
     b.op("DoubleYourCoins", &M::DoubleYourCoins);
     b.op("WatchVideoMode", &M::WatchVideoMode);

@@ -119,7 +119,10 @@ Routine MainMenuHandler::LoadGameplayAfterDelay(float delay, std::string sceneNa
     show(Loading, true);
     // The level is built behind the loading panel and held until the player taps start.
     std::shared_ptr<AsyncLoad> load = runtime().load_scene_async(sceneName);
-    if (load) load->allow_activation(false);
+    if (load) {
+        load->allow_activation(false);
+        load->expect_wait(runtime().clock().time(), delay);
+    }
     co_await seconds(delay);
     show(Loading, false);
     show(TapToPlayPanel, true);

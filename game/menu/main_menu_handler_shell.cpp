@@ -136,6 +136,7 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
          }},
         {"Main",
          [](M& m) {
+             m.leave_garage();
              m.ExtraSkinDisable();
              m.DefaultSkinEnable();
              m.Hideallpanels();
@@ -152,6 +153,7 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
          }},
         {"modeselection",
          [](M& m) {
+             m.leave_garage();
              m.ExtraSkinDisable();
              m.DefaultSkinEnable();
              m.Hideallpanels();
@@ -219,6 +221,7 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
          }},
         {"Garage",
          [](M& m) {
+             m.enter_garage();
              m.Hideallpanels();
              show(m.CustomizationPanel, true);
              show(m.DriveButton, true);
@@ -227,6 +230,7 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
          }},
         {"GarageMain",
          [](M& m) {
+             m.enter_garage();
              m.Hideallpanels();
              show(m.CustomizationPanel, true);
              show(m.DriveButton, true);
@@ -260,6 +264,8 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
         {"Skins",
          [](M& m) {
              m.clear_add_ons_view();
+             m.hide_lock_panels();
+             show(m.DriveButton, true);
              show(m.CustomizationCamera, false);
              show(m.MainMenuCamera, true);
              show_all(m.Skins, true);
@@ -267,6 +273,8 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
         {"Rims",
          [](M& m) {
              m.clear_add_ons_view();
+             m.hide_lock_panels();
+             show(m.DriveButton, true);
              show(m.CustomizationCamera, true);
              show(m.MainMenuCamera, false);
              show_all(m.Rims, true);
@@ -274,6 +282,8 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
         {"NumberPlate",
          [](M& m) {
              m.clear_add_ons_view();
+             m.hide_lock_panels();
+             show(m.DriveButton, true);
              show(m.CustomizationCamera, false);
              show(m.MainMenuCamera, false);
              show(m.NumberPlateCamera, true);
@@ -282,6 +292,8 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
         {"Stickers",
          [](M& m) {
              m.clear_add_ons_view();
+             m.hide_lock_panels();
+             show(m.DriveButton, true);
              show(m.CustomizationCamera, false);
              show(m.MainMenuCamera, true);
              show_all(m.Stickers, true);
@@ -290,36 +302,42 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
         // Livery panels.
         {"UAE",
          [](M& m) {
+             m.hide_lock_panels();
              m.HideAllPanels3();
              show(m.UAE, true);
              show(m.DriveButton, false);
          }},
         {"UK",
          [](M& m) {
+             m.hide_lock_panels();
              m.HideAllPanels2();
              show(m.UK, true);
              show(m.DriveButton, false);
          }},
         {"Brazil",
          [](M& m) {
+             m.hide_lock_panels();
              m.HideAllPanels1();
              show(m.Brazil, true);
              show(m.DriveButton, false);
          }},
         {"ITALY",
          [](M& m) {
+             m.hide_lock_panels();
              m.HideAllPanels5();
              show(m.Italy, true);
              show(m.DriveButton, false);
          }},
         {"SPAIN",
          [](M& m) {
+             m.hide_lock_panels();
              m.HideAllPanels4();
              show(m.Spain, true);
              show(m.DriveButton, false);
          }},
         {"USALIVERY",
          [](M& m) {
+             m.hide_lock_panels();
              m.HideAllPanels7();
              show(m.USALIVERY, true);
              show(m.DriveButton, false);
@@ -338,12 +356,14 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
         // Rim and plate panels.
         {"V1",
          [](M& m) {
+             m.hide_lock_panels();
              m.HideAllPanelsWheels1();
              show(m.V2, true);
              show(m.DriveButton, false);
          }},
         {"V2",
          [](M& m) {
+             m.hide_lock_panels();
              m.HideAllPanelsWheels2();
              show(m.V1, true);
              show(m.DriveButton, false);
@@ -356,12 +376,14 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
          }},
         {"UAEPLATE",
          [](M& m) {
+             m.hide_lock_panels();
              m.UAEPLATEDISABLE();
              show(m.UKPLATE, true);
              show(m.DriveButton, false);
          }},
         {"UKPLATE",
          [](M& m) {
+             m.hide_lock_panels();
              m.UKPLATEDISABLE();
              show(m.UAEPLATE, true);
              show(m.DriveButton, false);

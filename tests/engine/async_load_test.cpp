@@ -111,6 +111,21 @@ TEST_F(AsyncLoadTest, AHeldLoadNeverSwitchesAndSwitchesAtTheEndOfTheFrameItIsAll
     EXPECT_FLOAT_EQ(op->progress(), 1.f);
 }
 
+// A build over in a moment does not fill the loading bar: it fills over the wait the player has.
+TEST_F(AsyncLoadTest, TheShownProgressFollowsTheExpectedWaitOnceTheBuildIsDone) {
+    auto rt = start();
+    auto op = rt->load_scene_async("Next");
+    op->allow_activation(false);
+    op->expect_wait(rt->clock().time(), 2.0);
+    EXPECT_FLOAT_EQ(op->shown_progress(rt->clock().time()), 0.f);
+    gate_.open();
+    ASSERT_TRUE(wait_until_built(*op));
+    rt->run_for(0.5);
+    EXPECT_NEAR(op->shown_progress(rt->clock().time()), 0.25f, 0.02f);
+    rt->run_for(2.0);
+    EXPECT_FLOAT_EQ(op->shown_progress(rt->clock().time()), 1.f);
+}
+
 TEST_F(AsyncLoadTest, AnAllowedLoadSwitchesAtTheEndOfTheFirstFrameHoweverSlowTheWorker) {
     auto rt = start();
     rt->before_background_build = [](const std::string&) { std::this_thread::sleep_for(50ms); };

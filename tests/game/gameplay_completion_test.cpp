@@ -88,10 +88,9 @@ TEST_P(TriggerTest, ASecondEntryDoesNothing) {
 // A driven car is not hidden by the win: it stops driving and stays in view with its lights, is
 // driven again with the completion panel, and the win counts towards the rate prompt.
 TEST_F(CompletionTest, TheWinningCarStaysInViewAndOnlyStopsDriving) {
-    auto scene = level_scene({goal("LevelWinSecond"), object("YouWin", false),
-                              object("Complete", false),
-                              object("PlayerCar", true, {{{"type", "CarController"}}}),
-                              object("Other")});
+    auto scene =
+        level_scene({goal("LevelWinSecond"), object("YouWin", false), object("Complete", false),
+                     object("PlayerCar", true, {{{"type", "CarController"}}}), object("Other")});
     enter_level(scene);
     auto* car = obj("PlayerCar").get_component<CarController>();
     ASSERT_NE(car, nullptr);

@@ -175,7 +175,7 @@ TEST_P(LevelLookTest, ShowsOnlyTheStoredRimsAndPlates) {
 
 INSTANTIATE_TEST_SUITE_P(Looks, LevelLookTest,
                          ::testing::Values(LookCase{"nothing_stored", nullptr, nullptr, nullptr,
-                                                    nullptr},
+                                                    "PlateUSA"},
                                            LookCase{"gtr_usa", "GTR", "USA", "RimGTR", "PlateUSA"},
                                            LookCase{"lfa_uk", "LFA", "UK", "RimLFA", "PlateUK"},
                                            LookCase{"f1_uae", "F1", "UAE", "RimF1", "PlateUAE"},

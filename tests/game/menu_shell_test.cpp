@@ -74,6 +74,15 @@ Names plus(Names a, const Names& b) {
 }
 
 const Names kCountryPanels = {"UAE", "UK", "Brazil", "Italy", "Spain"};
+// Every lock panel of the garage: opening one closes the others, so they never stack.
+const Names kLockPanels = {"UAE",       "UK", "Brazil", "Italy",    "Spain",
+                           "USALIVERY", "V1", "V2",     "UAEPLATE", "UKPLATE"};
+Names lock_but(const std::string& keep) {
+    Names out;
+    for (const auto& p : kLockPanels)
+        if (p != keep) out.push_back(p);
+    return out;
+}
 Names country_but(const std::string& keep) {
     Names out;
     for (const auto& p : kCountryPanels)
@@ -228,37 +237,17 @@ const CommandRow kCommandTable[] = {
      {}},
 
     // Livery panels.
-    {"UAE",
+    {"UAE", false, {"UAE"}, plus(lock_but("UAE"), {"DriveButton"}), kMenuAndCameras, {}},
+    {"UK", false, {"UK"}, plus(lock_but("UK"), {"DriveButton"}), kMenuAndCameras, {}},
+    {"Brazil", false, {"Brazil"}, plus(lock_but("Brazil"), {"DriveButton"}), kMenuAndCameras, {}},
+    {"ITALY", false, {"Italy"}, plus(lock_but("Italy"), {"DriveButton"}), kMenuAndCameras, {}},
+    {"SPAIN", false, {"Spain"}, plus(lock_but("Spain"), {"DriveButton"}), kMenuAndCameras, {}},
+    {"USALIVERY",
      false,
-     {"UAE"},
-     plus(country_but("UAE"), {"DriveButton"}),
-     plus({"USALIVERY"}, kMenuAndCameras),
+     {"USALIVERY"},
+     plus(lock_but("USALIVERY"), {"DriveButton"}),
+     kMenuAndCameras,
      {}},
-    {"UK",
-     false,
-     {"UK"},
-     plus(country_but("UK"), {"DriveButton"}),
-     plus({"USALIVERY"}, kMenuAndCameras),
-     {}},
-    {"Brazil",
-     false,
-     {"Brazil"},
-     plus(country_but("Brazil"), {"DriveButton"}),
-     plus({"USALIVERY"}, kMenuAndCameras),
-     {}},
-    {"ITALY",
-     false,
-     {"Italy"},
-     plus(country_but("Italy"), {"DriveButton"}),
-     plus({"USALIVERY"}, kMenuAndCameras),
-     {}},
-    {"SPAIN",
-     false,
-     {"Spain"},
-     plus(country_but("Spain"), {"DriveButton"}),
-     plus({"USALIVERY"}, kMenuAndCameras),
-     {}},
-    {"USALIVERY", false, {"USALIVERY"}, {"DriveButton"}, plus(kCountryPanels, kMenuAndCameras), {}},
     {"USAALL", false, {"DriveButton"}, kCountryPanels, plus({"USALIVERY"}, kMenuAndCameras), {}},
     {"USALIVERYALL",
      false,
@@ -268,16 +257,21 @@ const CommandRow kCommandTable[] = {
      {}},
 
     // Rim and plate panels.
-    {"V1", false, {"V2"}, {"V1", "DriveButton"}, plus({"UAEPLATE"}, kMenuAndCameras), {}},
-    {"V2", false, {"V1"}, {"V2", "DriveButton"}, plus({"UAEPLATE"}, kMenuAndCameras), {}},
+    {"V1", false, {"V2"}, plus(lock_but("V2"), {"DriveButton"}), kMenuAndCameras, {}},
+    {"V2", false, {"V1"}, plus(lock_but("V1"), {"DriveButton"}), kMenuAndCameras, {}},
     {"VALL", false, {"DriveButton"}, {"V1", "V2"}, plus({"UAEPLATE"}, kMenuAndCameras), {}},
     {"UAEPLATE",
      false,
      {"UKPLATE"},
-     {"UAEPLATE", "DriveButton"},
-     plus({"V1"}, kMenuAndCameras),
+     plus(lock_but("UKPLATE"), {"DriveButton"}),
+     kMenuAndCameras,
      {}},
-    {"UKPLATE", false, {"UAEPLATE"}, {"UKPLATE", "DriveButton"}, plus({"V1"}, kMenuAndCameras), {}},
+    {"UKPLATE",
+     false,
+     {"UAEPLATE"},
+     plus(lock_but("UAEPLATE"), {"DriveButton"}),
+     kMenuAndCameras,
+     {}},
     {"DISABLEALLPLATES",
      false,
      {"DriveButton"},

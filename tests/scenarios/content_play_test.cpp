@@ -57,8 +57,8 @@ std::vector<nlohmann::json> trace_of(const std::filesystem::path& work) {
 std::vector<std::string> level_scripts() {
     std::vector<std::string> out;
     for (auto& e : std::filesystem::directory_iterator(kContent / "play"))
-        if (e.path().extension() == ".qvs" && e.path().stem() != "playthrough" &&
-            e.path().stem() != "menu_tour")
+        if (e.path().extension() == ".qvs" &&
+            e.path().stem().string().find("_level") != std::string::npos)
             out.push_back(e.path().stem().string());
     std::sort(out.begin(), out.end());
     return out;
@@ -176,6 +176,14 @@ int full_screen_ads(const std::vector<nlohmann::json>& trace, double from_t = 0)
     return n;
 }
 
+// The garage keeps one lock panel up at a time, brings the Drive button back, says what Restore
+// gave back, and leaves on the car only what the player owns.
+TEST(GarageTour, TriedOnIsNotWornAndRestoreSaysWhat) {
+    auto work = scratch("garage");
+    EXPECT_EQ(play(kContent / "play" / "garage_tour.qvs", work), 0) << read(work / "stderr.txt");
+    std::filesystem::remove_all(work);
+}
+
 TEST(AdPacing, MenuTourMeetsAtMostTwoFullScreenAds) {
     auto work = scratch("tour");
     ASSERT_EQ(play(kContent / "play" / "menu_tour.qvs", work), 0) << read(work / "stderr.txt");
@@ -186,16 +194,16 @@ TEST(AdPacing, MenuTourMeetsAtMostTwoFullScreenAds) {
 }
 
 TEST(AdPacing, ALevelFromItsButtonToItsEndMeetsAtMostOneInterstitial) {
-    for (const char* level : {"GamPlayPoliceCars_level1", "GameplayCountryCars_level1",
-                              "StuntModeGameplay_level1"}) {
+    for (const char* level :
+         {"GamPlayPoliceCars_level1", "GameplayCountryCars_level1", "StuntModeGameplay_level1"}) {
         auto work = scratch(std::string("pace-") + level);
         ASSERT_EQ(play(kContent / "play" / (std::string(level) + ".qvs"), work), 0)
             << read(work / "stderr.txt");
         const auto trace = trace_of(work);
         double tapped = -1;
         for (const auto& e : trace)
-            if (e.value("kind", "") == "click" && e.value("button", "").find("LevelButton") !=
-                                                      std::string::npos)
+            if (e.value("kind", "") == "click" &&
+                e.value("button", "").find("LevelButton") != std::string::npos)
                 tapped = e.value("t", 0.0);
         ASSERT_GE(tapped, 0) << level;
         const int ads = full_screen_ads(trace, tapped);
@@ -210,8 +218,8 @@ TEST(AdPacing, ALevelFromItsButtonToItsEndMeetsAtMostOneInterstitial) {
 // banner.
 TEST(AdLayout, WithoutTheReservedStripsTheBannerCoversControls) {
     auto work = scratch("strips");
-    std::ofstream(work / "off.qvs") << read(kContent / "play" / "menu_tour.qvs")
-                                    << "set layout.ad_strips off\nexpect layout\n";
+    std::ofstream(work / "off.qvs")
+        << read(kContent / "play" / "menu_tour.qvs") << "set layout.ad_strips off\nexpect layout\n";
     EXPECT_EQ(play(work / "off.qvs", work), 1);
     EXPECT_NE(read(work / "stderr.txt").find("under the banner"), std::string::npos)
         << read(work / "stderr.txt");

@@ -1,0 +1,105 @@
+#include "engine/prefs/preferences.h"
+#include "engine/scene/object.h"
+#include "engine/scene/runtime.h"
+#include "engine/ui/ui.h"
+#include "game/menu/main_menu_handler.h"
+#include "game/menu/main_menu_handler_internal.h"
+#include "game/progress/keys.h"
+
+namespace qv::game {
+
+using namespace menu_detail;
+
+void MainMenuHandler::hide_lock_panels() {
+    // A lock panel stacked over another hides the one underneath's buttons and leaves the
+    // player with two prices for one car: one at a time, whatever opened it.
+    for (auto* p : {&UAE, &UK, &Brazil, &Italy, &Spain, &USALIVERY, &V1, &V2, &UAEPLATE, &UKPLATE})
+        show(*p, false);
+}
+
+bool MainMenuHandler::look_owned(std::string_view value) const {
+    // The padlock on an item's picker (the first lock object of its unlock slot) goes when the
+    // item is bought or rewarded; while it shows, the item is only being tried on.
+    const Ref<Object>* padlock = nullptr;
+    if (value == values::UAEMaterial)
+        padlock = &objectToDisable;
+    else if (value == values::UKMaterial)
+        padlock = &objectToDisable3;
+    else if (value == values::BrazilMaterial)
+        padlock = &objectToDisable5;
+    else if (value == values::ItalyMaterial)
+        padlock = &objectToDisable7;
+    else if (value == values::SpainMaterial)
+        padlock = &objectToDisable9;
+    else if (value == values::RimLFA)
+        padlock = &objectToDisable11;
+    else if (value == values::RimF1)
+        padlock = &objectToDisable13;
+    else if (value == values::USALIVERY)
+        padlock = &objectToDisable15;
+    else if (value == values::PlateUAE)
+        padlock = &objectToDisable17;
+    else if (value == values::PlateUK)
+        padlock = &objectToDisable19;
+    if (!padlock) return true;
+    const Object* o = padlock->get();
+    return !o || !o->active_self();
+}
+
+void MainMenuHandler::enter_garage() {
+    auto& prefs = runtime().prefs();
+    auto owned_or = [this](std::string v, std::string_view fallback) {
+        return look_owned(v) ? v : std::string(fallback);
+    };
+    owned_materials_ = owned_or(get(prefs, keys::CarMaterials), values::CanadaMaterial);
+    owned_wheels_ = owned_or(get(prefs, keys::WheelSelection), values::RimGTR);
+    owned_plate_ = owned_or(get(prefs, keys::NumberPlate), values::PlateUSA);
+    in_garage_ = true;
+}
+
+void MainMenuHandler::leave_garage() {
+    // A livery countdown left running would pop its rewarded ad over the next screen.
+    stopCoroutine();
+    hide_lock_panels();
+    // What was tried on and not bought stays in the garage: the levels dress the car in what
+    // the player owned when the garage opened (or the free look).
+    auto& prefs = runtime().prefs();
+    const auto keep = [&](const StringKey& key, const std::string& owned, std::string_view free) {
+        if (look_owned(get(prefs, key))) return;
+        set(prefs, key, in_garage_ ? owned : std::string(free));
+    };
+    keep(keys::CarMaterials, owned_materials_, values::CanadaMaterial);
+    keep(keys::WheelSelection, owned_wheels_, values::RimGTR);
+    keep(keys::NumberPlate, owned_plate_, values::PlateUSA);
+    in_garage_ = false;
+}
+
+void MainMenuHandler::RestorePurchases() {
+    LoadUnlockedItems();
+    CheckAndDisableObjects();
+    RestoreModeUnlocks();
+    RestoreRewardedLivery();
+    const std::pair<const std::string*, const char*> slots[] = {
+        {&playerPrefsKey, "UAE livery"},     {&playerPrefsKey1, "UK livery"},
+        {&playerPrefsKey2, "Brazil livery"}, {&playerPrefsKey3, "Italy livery"},
+        {&playerPrefskey4, "Spain livery"},  {&playerPrefsKey5, "LFA rims"},
+        {&playerPrefsKey6, "F1 rims"},       {&playerPrefsKey7, "USA livery"},
+        {&playerPrefsKey8, "UAE plates"},    {&playerPrefsKey9, "UK plates"},
+    };
+    std::string list;
+    auto add = [&list](std::string_view what) {
+        list += (list.empty() ? "" : ", ") + std::string(what);
+    };
+    for (const auto& [name, what] : slots)
+        if (UnlockManager::IsItemUnlocked(runtime(), *name)) add(what);
+    static constexpr const char* kRewarded[] = {"UAE livery",   "UK livery",    "Brazil livery",
+                                                "Italy livery", "Spain livery", "USA livery"};
+    const int k = get(runtime().prefs(), keys::Rewarded);
+    if (k >= 1 && k <= 6 && list.find(kRewarded[k - 1]) == std::string::npos) add(kRewarded[k - 1]);
+    if (get(runtime().prefs(), keys::ModeUnlocked) == 1) add("country mode");
+    if (get(runtime().prefs(), keys::ModeUnlocked2) == 1) add("stunt mode");
+    set_text(restoreText, list.empty() ? "Nothing to restore yet" : "Restored: " + list);
+    if (Text* t = restoreText.get()) t->object().set_active(true);
+}
+
+}  // namespace qv::game
