@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -52,7 +53,20 @@ std::string too_deep(const std::string& label) {
     return label + ": nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
 }
 
-// The generator components of an object, in its order.
+// The few generator types, found once: every class registers before main.
+const std::vector<const TypeInfo*>& generator_types() {
+    static const std::vector<const TypeInfo*> types = [] {
+        std::vector<const TypeInfo*> out;
+        for (const auto& name : Registry::get().names())
+            if (const TypeInfo* info = Registry::get().find(name); info->generate)
+                out.push_back(info);
+        return out;
+    }();
+    return types;
+}
+
+// The generator components of an object, in its order. Asked of every object of an expansion,
+// so it compares with the few generator names rather than looking each type up.
 std::vector<std::pair<const TypeInfo*, const json*>> generators_of(const json& node) {
     std::vector<std::pair<const TypeInfo*, const json*>> out;
     auto comps = node.find("components");
@@ -61,8 +75,8 @@ std::vector<std::pair<const TypeInfo*, const json*>> generators_of(const json& n
         if (!c.is_object()) continue;
         auto type = c.find("type");
         if (type == c.end() || !type->is_string()) continue;
-        const TypeInfo* info = Registry::get().find(type->get_ref<const std::string&>());
-        if (info && info->generate) out.emplace_back(info, &c);
+        for (const TypeInfo* info : generator_types())
+            if (info->name == type->get_ref<const std::string&>()) out.emplace_back(info, &c);
     }
     return out;
 }
@@ -161,11 +175,15 @@ void merge_object(json& base, json&& over) {
     }
 }
 
-json* find_child_spec(json& node, const std::string& path) {
+// materialize merges a child that is a prefab instance left for the builder, so that a path
+// can go on into it.
+json* find_child_spec(json& node, const std::string& path,
+                      const std::function<void(json&)>& materialize) {
     json* at = &node;
     std::stringstream ss(path);
     std::string part;
     while (std::getline(ss, part, '/')) {
+        if (at != &node && at->contains("prefab")) materialize(*at);
         json* next = nullptr;
         if (at->contains("children"))
             for (auto& ch : (*at)["children"])
@@ -182,6 +200,10 @@ struct Builder {
     const SceneLoader::Plan* plan = nullptr;
     std::vector<Pending> pending;
     std::vector<std::string>* faults = nullptr;  // see SceneLoader::collect_faults
+    // The cached expansion of a prefab, for the instances an expansion left to be built from it
+    // (SceneLoader::expand); null when it has none.
+    std::function<std::shared_ptr<const json>(const std::string&)> expansion;
+    std::vector<std::shared_ptr<const json>> held;  // read until fill is done
 
     [[noreturn]] void fail(const std::string& where, const std::string& msg) {
         throw SceneError(label + ": " + where + ": " + msg);
@@ -211,6 +233,17 @@ struct Builder {
         if (!node.is_object())
             fail(parent ? "object '" + parent->path() + "'" : "objects",
                  "an object must be a JSON object");
+        if (!own && expansion) {
+            auto prefab = node.find("prefab");
+            if (prefab != node.end() && prefab->is_string()) {
+                auto cached = expansion(prefab->get_ref<const std::string&>());
+                if (!cached)
+                    fail(parent ? "object '" + parent->path() + "'" : "objects",
+                         "prefab '" + prefab->get<std::string>() + "' could not be expanded");
+                held.push_back(cached);
+                return build(*cached, parent, depth, &node);
+            }
+        }
         auto key = [&](const char* k) -> const json* {
             if (own) {
                 auto it = own->find(k);
@@ -366,7 +399,8 @@ std::vector<std::string> prefab_chain(const std::string& label) {
 }
 }  // namespace
 
-json SceneLoader::expand(const json& node, const std::string& label, int depth, int* reach) const {
+json SceneLoader::expand(const json& node, const std::string& label, int depth, int* reach,
+                         bool defer) const {
     if (depth > kMaxDepth) throw SceneError(label + ": objects or prefabs nested too deeply");
     if (reach) *reach = std::max(*reach, depth);
     if (!node.is_object()) throw SceneError(label + ": an object must be a JSON object");
@@ -385,13 +419,33 @@ json SceneLoader::expand(const json& node, const std::string& label, int depth, 
             for (auto it = loop; it != chain.end(); ++it) cycle += *it + " -> ";
             throw SceneError(label + ": prefab cycle: " + cycle + name);
         }
-        json out =
-            expand(prefab_json(name, label), label + " (prefab " + name + ")", depth + 1, reach);
+        // An instance that only places its prefab stays as it is: the builder builds it from the
+        // prefab's cached expansion, which is far cheaper than a merged copy for each instance.
+        if (defer && places_only(node)) {
+            Expanded cached = expanded_prefab(name, label);
+            if (cached.node && depth + 1 + cached.reach <= kMaxDepth) {
+                if (reach) *reach = std::max(*reach, depth + 1 + cached.reach);
+                return node;
+            }
+        }
+        // A prefab met before is copied from its expansion rather than expanded again: a level
+        // places hundreds of the same few pieces. The full way reports a prefab's faults.
+        json out;
+        Expanded cached = expanded_prefab(name, label);
+        if (cached.node && depth + 1 + cached.reach <= kMaxDepth) {
+            out = *cached.node;
+            if (reach) *reach = std::max(*reach, depth + 1 + cached.reach);
+        } else {
+            out = expand(prefab_json(name, label), label + " (prefab " + name + ")", depth + 1,
+                         reach);
+        }
         if (node.contains("overrides")) {
             if (!node["overrides"].is_object())
                 throw SceneError(label + ": \"overrides\" maps child paths to object keys");
             for (auto& [path, over] : node["overrides"].items()) {
-                json* child = find_child_spec(out, path);
+                json* child = find_child_spec(out, path, [&](json& deferred) {
+                    deferred = expand(deferred, label, depth + 2, nullptr, false);
+                });
                 if (!child)
                     throw SceneError(label + ": prefab " + name + " has no child '" + path + "'");
                 merge_object(*child, expand(over, label, depth + 1, reach));
@@ -440,6 +494,13 @@ void SceneLoader::generate(json& node, const std::string& label) const {
     }
 }
 
+std::function<std::shared_ptr<const json>(const std::string&)> SceneLoader::builder_expansion()
+    const {
+    return [this](const std::string& name) {
+        return expanded_prefab(name, "prefab " + name).node;
+    };
+}
+
 SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
                                                    const std::string& label) const {
     {
@@ -447,13 +508,21 @@ SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
         auto it = expanded_.find(name);
         if (it != expanded_.end()) return it->second;
     }
+    // A prefab that holds itself is met again while it is expanded; the full way reports it.
+    thread_local std::set<std::pair<const SceneLoader*, std::string>> expanding;
+    const auto key = std::make_pair(this, name);
+    if (expanding.count(key)) return {};
     const json& raw = prefab_json(name, label);  // its errors are the ones expand would give
     Expanded e;
+    expanding.insert(key);
     try {
-        e.node = std::make_shared<const json>(expand(raw, "prefab " + name, 0, &e.reach));
+        // The root is merged whatever it is, so that an instance of it builds from its content.
+        e.node = std::make_shared<const json>(
+            expand(raw, "prefab " + name, 0, &e.reach, /*defer=*/false));
     } catch (const std::exception&) {
-        return {};
+        e = {};  // kept: a faulty prefab is not expanded again on each of its instances
     }
+    expanding.erase(key);
     // Another load may have expanded it meanwhile; either copy is the same.
     std::lock_guard lock(prefab_mutex_);
     return expanded_.emplace(name, std::move(e)).first->second;
@@ -517,7 +586,7 @@ std::unique_ptr<Scene> SceneLoader::build_scene(const json& doc, const std::stri
     // Objects are built straight from the document, prefab instances as the plan says. The plan
     // is kept until the end: fields are read after every object is built.
     Plan instances;
-    Builder b{label, assets_, &instances, {}, faults_};
+    Builder b{label, assets_, &instances, {}, faults_, builder_expansion()};
     const auto& objects = doc["objects"];
     std::size_t n = 0;
     for (auto& node : objects) {
@@ -558,7 +627,7 @@ std::shared_ptr<Object> SceneLoader::build_prefab(const std::string& prefab) con
             throw SceneError(label + ": " + e.what());
         }
     }
-    Builder b{label, assets_, nullptr, {}, faults_};
+    Builder b{label, assets_, nullptr, {}, faults_, builder_expansion()};
     auto root = b.build(node.is_null() ? *cached.node : node, nullptr, 0);
     std::vector<std::shared_ptr<Object>> roots{root};
     b.fill(roots);
