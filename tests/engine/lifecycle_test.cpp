@@ -85,6 +85,28 @@ protected:
     ContentFixture content_;
 };
 
+// There is no process-wide runtime to fall back on: a component knows its own run from the
+// moment it joins a live scene, and keeps it after it is destroyed, so a late call still finds
+// the run it belonged to. One that has never been in a run says so instead of reading null.
+TEST_F(LifecycleTest, AComponentAlwaysKnowsItsOwnRun) {
+    Object& live = rt_.create_object("Live");
+    auto& joined = probe(live, "joined");  // added to an object already in the run
+    Object& holder = rt_.create_object("Holder");
+    auto& early = probe(holder, "early");
+    EXPECT_EQ(&joined.runtime(), &rt_);
+    EXPECT_EQ(&early.runtime(), &rt_);
+    std::shared_ptr<LifecycleProbe> alive(std::static_pointer_cast<LifecycleProbe>(
+        joined.shared_from_this()));
+    live.destroy();
+    rt_.frame(1.0 / 60);
+    EXPECT_NE(std::find(journal_.begin(), journal_.end(), "joined.destroy"), journal_.end());
+    EXPECT_EQ(&alive->runtime(), &rt_) << "still the run it was part of";
+
+    Object outside("Outside");
+    auto& stray = outside.add_component<LifecycleProbe>();
+    EXPECT_THROW(stray.runtime(), std::logic_error);
+}
+
 TEST_F(LifecycleTest, EveryCreationStepOfASceneRunsBeforeAnyStartStep) {
     auto scene = std::make_unique<Scene>("Test");
     Object& a = scene->create_object("A");
