@@ -1,71 +1,66 @@
 #include "apps/window/png_writer.h"
 
-#include <cstring>
+#include <csetjmp>
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
-#include <zlib.h>
+#include <png.h>
 
 namespace qv::window {
 
 namespace {
 
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v >> 24));
-    out.push_back(static_cast<std::uint8_t>(v >> 16));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
+void append(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
 }
 
-void put_chunk(std::vector<std::uint8_t>& out, const char type[4], const std::uint8_t* data,
-               std::size_t size) {
-    put_u32(out, static_cast<std::uint32_t>(size));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (size) out.insert(out.end(), data, data + size);
-    uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, out.data() + start, static_cast<uInt>(size + 4));
-    put_u32(out, static_cast<std::uint32_t>(crc));
+void no_flush(png_structp) {}
+
+// libpng reports a fault by a long jump back to the set-up; nothing between the jump and its
+// target owns memory, so the frames skipped hold no destructors.
+bool encode_into(std::vector<std::uint8_t>& out, int width, int height, const std::uint8_t* rgb,
+                 std::string& err) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return err = "out of memory for the PNG encoder", false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        err = "the PNG encoder failed";
+        return false;
+    }
+    png_set_write_fn(png, &out, append, no_flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    // "Up" alone: flat interface colours and sky gradients compress to a fraction, at a fraction
+    // of the time the adaptive choice of every filter takes on each row.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, 6);
+    png_write_info(png, info);
+    const std::size_t row = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(rgb + row * static_cast<std::size_t>(y)));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> PngWriter::encode(int width, int height, const std::uint8_t* rgb) {
-    const std::size_t row = static_cast<std::size_t>(width) * 3;
-    std::vector<std::uint8_t> filtered;
-    filtered.reserve((row + 1) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* cur = rgb + row * static_cast<std::size_t>(y);
-        if (y == 0) {
-            filtered.push_back(0);  // none
-            filtered.insert(filtered.end(), cur, cur + row);
-            continue;
-        }
-        const std::uint8_t* prev = cur - row;
-        filtered.push_back(2);  // up
-        for (std::size_t i = 0; i < row; ++i)
-            filtered.push_back(static_cast<std::uint8_t>(cur[i] - prev[i]));
-    }
-
-    uLongf packed_size = compressBound(static_cast<uLong>(filtered.size()));
-    std::vector<std::uint8_t> packed(packed_size);
-    compress2(packed.data(), &packed_size, filtered.data(), static_cast<uLong>(filtered.size()), 6);
-    packed.resize(packed_size);
-
-    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::vector<std::uint8_t> header;
-    put_u32(header, static_cast<std::uint32_t>(width));
-    put_u32(header, static_cast<std::uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, filters, no interlace
-    put_chunk(out, "IHDR", header.data(), header.size());
-    put_chunk(out, "IDAT", packed.data(), packed.size());
-    put_chunk(out, "IEND", nullptr, 0);
+    std::vector<std::uint8_t> out;
+    std::string err;
+    if (width <= 0 || height <= 0 || !encode_into(out, width, height, rgb, err)) out.clear();
     return out;
 }
 
 bool PngWriter::write(const std::filesystem::path& file, int width, int height,
                       const std::uint8_t* rgb, std::string& err) {
-    const auto bytes = encode(width, height, rgb);
+    std::vector<std::uint8_t> bytes;
+    if (width <= 0 || height <= 0) return err = "a picture has no size", false;
+    if (!encode_into(bytes, width, height, rgb, err)) return false;
     const auto tmp = std::filesystem::path(file.string() + ".tmp");
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

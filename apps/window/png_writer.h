@@ -7,11 +7,11 @@
 
 namespace qv::window {
 
-// A small PNG encoder for screenshots: 8-bit RGB, rows top to bottom, each row filtered with
-// "up" (flat interface colours and sky gradients then compress to a fraction), deflated by zlib.
+// Screenshots as PNG through libpng: 8-bit RGB, rows top to bottom, each row filtered with "up".
 class PngWriter {
 public:
-    // `rgb` holds width * height * 3 bytes, the first row being the top of the picture.
+    // `rgb` holds width * height * 3 bytes, the first row being the top of the picture; empty
+    // when the encoder fails.
     static std::vector<std::uint8_t> encode(int width, int height, const std::uint8_t* rgb);
     // Writes through a temporary file and a rename, so a reader never sees half a picture.
     static bool write(const std::filesystem::path& file, int width, int height,
