@@ -96,8 +96,10 @@ SceneQuery::Target SceneQuery::target(std::string_view text) const {
     for (Object* r : rt_.roots())
         r->walk([&](Object& o) {
             if (!live(o) || !names_it(o)) return;
-            for (auto& c : o.components())
-                if (std::type_index(typeid(*c)) == type->type) all.push_back(c.get());
+            for (auto& c : o.components()) {
+                const Component& comp = *c;
+                if (std::type_index(typeid(comp)) == type->type) all.push_back(c.get());
+            }
         });
     std::string what = on.empty() ? cls : cls + " on '" + on + "'";
     Component* c = pick(

@@ -16,7 +16,7 @@ constexpr float kDegrees = 57.29577951308232f;
 constexpr float kKmhPerMetreSecond = 3.6f;
 constexpr float kFullTurn = 6.283185307179586f;
 // Indices of the wheels, in the order CarController::wheels() lists them.
-constexpr int kFrontLeft = 0, kFrontRight = 1, kRearLeft = 2, kRearRight = 3;
+enum Wheel : int { kFrontLeft = 0, kFrontRight = 1, kRearLeft = 2, kRearRight = 3 };
 
 }  // namespace
 

@@ -104,8 +104,10 @@ void read_binding(const nlohmann::json& j, const LoadContext& ctx, Object* o, Op
     if (!info) ctx.fail("binding names unknown component type '" + out.component_type + "'");
     const OpInfo* op = info->find_op(out.op);
     if (!op) ctx.fail(out.component_type + " has no public operation '" + out.op + "'");
-    for (auto& c : o->components())
-        if (std::type_index(typeid(*c)) == info->type) out.component = Ref<Component>(c);
+    for (auto& c : o->components()) {
+        const Component& comp = *c;
+        if (std::type_index(typeid(comp)) == info->type) out.component = Ref<Component>(c);
+    }
     if (!out.component)
         ctx.fail("binding target '" + o->path() + "' has no " + out.component_type);
     if (!read_op_arg(arg, op->kind, ctx, out.arg, err))

@@ -6,16 +6,16 @@ void PoliceSiren::start() {
     start_routine(Flash());
 }
 
-// One red-blue cycle, after which the routine hands over to a fresh copy of itself; only one
-// is ever alive.
+// Red-blue cycles for as long as the siren's object lives.
 Routine PoliceSiren::Flash() {
-    co_await seconds(waittime);
-    show(redlight, false);
-    show(bluelight, true);
-    co_await seconds(waittime);
-    show(redlight, true);
-    show(bluelight, false);
-    start_routine(Flash());
+    for (;;) {
+        co_await seconds(waittime);
+        show(redlight, false);
+        show(bluelight, true);
+        co_await seconds(waittime);
+        show(redlight, true);
+        show(bluelight, false);
+    }
 }
 
 void PoliceSiren::bind(Binder<PoliceSiren>& b) {

@@ -42,11 +42,6 @@ public:
 };
 QV_COMPONENT(LifecycleProbe);
 
-std::ptrdiff_t index_of(const Journal& j, const std::string& entry) {
-    auto it = std::find(j.begin(), j.end(), entry);
-    return it == j.end() ? -1 : it - j.begin();
-}
-
 std::size_t count_of(const Journal& j, const std::string& entry) {
     return static_cast<std::size_t>(std::count(j.begin(), j.end(), entry));
 }
