@@ -19,6 +19,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/scene/runtime_options.h"
 
 namespace {
 

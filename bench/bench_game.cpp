@@ -23,6 +23,7 @@
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/ui.h"
+#include "engine/scene/runtime_options.h"
 
 namespace {
 

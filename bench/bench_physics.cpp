@@ -10,6 +10,7 @@
 #include "engine/physics/sphere_collider.h"
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/runtime_options.h"
 
 namespace {
 

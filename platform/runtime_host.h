@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/scene/runtime.h"
+#include "engine/scene/runtime_options.h"
 #include "platform/service_host.h"
 
 namespace qv::platform {

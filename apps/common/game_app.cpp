@@ -1,5 +1,7 @@
 #include "apps/common/game_app.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 
 #include "engine/core/json_reader.h"
@@ -8,6 +10,7 @@
 #include "engine/prefs/user_data_folder.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv::app {
 

@@ -1,5 +1,7 @@
 #include "apps/sim/monkey.h"
 
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "apps/sim/sim_options.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <string_view>

@@ -1,5 +1,7 @@
 #include "engine/audio/audio_source.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/scene/registry.h"
 #include "engine/scene/runtime.h"
 

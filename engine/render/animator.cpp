@@ -1,5 +1,7 @@
 #include "engine/render/animator.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "engine/scene/registry.h"

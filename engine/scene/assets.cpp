@@ -1,5 +1,7 @@
 #include "engine/scene/assets.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <stdexcept>
 

@@ -1,5 +1,7 @@
 #include "engine/scene/op_binding.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/scene/runtime.h"
 
 namespace qv {

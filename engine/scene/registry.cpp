@@ -1,5 +1,7 @@
 #include "engine/scene/registry.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -279,6 +281,32 @@ void FieldCodec<Ref<Object>>::read(const nlohmann::json& j, const LoadContext& c
     if (!j.is_string()) ctx.fail("expected an object path");
     Object* o = ctx.resolve(j.get<std::string>());
     out = o ? o->ref() : Ref<Object>();
+}
+
+Object* read_component_path(const nlohmann::json& j, const LoadContext& ctx) {
+    if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) return nullptr;
+    if (!j.is_string()) ctx.fail("expected an object path");
+    return ctx.resolve(j.get<std::string>());
+}
+
+std::size_t read_list_size(const nlohmann::json& j, const LoadContext& ctx) {
+    if (!j.is_array()) ctx.fail("expected a list");
+    return j.size();
+}
+
+const nlohmann::json& list_item(const nlohmann::json& j, std::size_t i) {
+    return j[i];
+}
+
+const std::string* reference_pattern(const nlohmann::json& element) {
+    if (!element.is_string()) return nullptr;
+    const std::string& text = element.get_ref<const std::string&>();
+    return is_reference_pattern(text) ? &text : nullptr;
+}
+
+void FieldCodec<nlohmann::json>::read(const nlohmann::json& j, const LoadContext&,
+                                      nlohmann::json& out) {
+    out = j;
 }
 
 template <class R, class Lookup>

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
@@ -177,23 +177,31 @@ struct FieldCodec<AudioClipRef> {
 // A value kept as written, for a generator's template (read again when it generates).
 template <>
 struct FieldCodec<nlohmann::json> {
-    static void read(const nlohmann::json& j, const LoadContext&, nlohmann::json& out) { out = j; }
+    static void read(const nlohmann::json& j, const LoadContext& ctx, nlohmann::json& out);
 };
 template <>
 struct FieldCodec<AnimationCurve> {
     static void read(const nlohmann::json& j, const LoadContext& ctx, AnimationCurve& out);
 };
 
+// The JSON side of the two codecs below, out of line so that a component's header and source
+// need only the forward declarations of the JSON types. The object a component reference names,
+// or null for an empty reference (null or ""); a list's length, failing unless it is a list.
+Object* read_component_path(const nlohmann::json& j, const LoadContext& ctx);
+std::size_t read_list_size(const nlohmann::json& j, const LoadContext& ctx);
+const nlohmann::json& list_item(const nlohmann::json& j, std::size_t i);
+// The text of a list element that is a reference pattern, else null.
+const std::string* reference_pattern(const nlohmann::json& element);
+
 // A reference to a component: the path names its object, which must carry one.
 template <class C>
 struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     static void read(const nlohmann::json& j, const LoadContext& ctx, Ref<C>& out) {
-        if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
+        Object* o = read_component_path(j, ctx);
+        if (!o) {
             out.reset();
             return;
         }
-        if (!j.is_string()) ctx.fail("expected an object path");
-        Object* o = ctx.resolve(j.get<std::string>());
         Ref<C> r = o->get_component_ref<C>();
         if (!r) ctx.fail("object '" + o->path() + "' has no component of the referenced type");
         out = r;
@@ -223,14 +231,14 @@ struct PatternElement<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>>
 template <class E>
 struct FieldCodec<std::vector<E>> {
     static void read(const nlohmann::json& j, const LoadContext& ctx, std::vector<E>& out) {
-        if (!j.is_array()) ctx.fail("expected a list");
+        const std::size_t n = read_list_size(j, ctx);
         out.clear();
-        out.reserve(j.size());
-        for (auto& e : j) {
+        out.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const nlohmann::json& e = list_item(j, i);
             if constexpr (PatternElement<E>::supported) {
-                if (e.is_string() && is_reference_pattern(e.get_ref<const std::string&>())) {
-                    for (Object* o : ctx.resolve_all(e.get_ref<const std::string&>(),
-                                                     &PatternElement<E>::keep,
+                if (const std::string* pattern = reference_pattern(e)) {
+                    for (Object* o : ctx.resolve_all(*pattern, &PatternElement<E>::keep,
                                                      PatternElement<E>::kind()))
                         out.push_back(PatternElement<E>::make(*o));
                     continue;

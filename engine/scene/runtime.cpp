@@ -1,5 +1,7 @@
 #include "engine/scene/runtime.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -8,6 +10,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/scene/component.h"
 #include "engine/scene/registry.h"
+#include "engine/scene/runtime_options.h"
 #include "engine/scene/scene_loader.h"
 
 namespace qv {
@@ -27,17 +30,19 @@ std::string AsyncLoad::error() const {
     return error_;
 }
 
+Runtime::Runtime() : Runtime(RuntimeOptions{}) {}
+
 Runtime::Runtime(RuntimeOptions options)
-    : options_(std::move(options)), random_(options_.seed), scheduler_(clock_, log_) {
-    loader_ = std::make_unique<SceneLoader>(options_.content_dir, assets_);
-    if (!options_.content_dir.empty()) {
-        auto assets_file = options_.content_dir / "assets.json";
+    : options_(std::make_unique<RuntimeOptions>(std::move(options))), random_(options_->seed), scheduler_(clock_, log_) {
+    loader_ = std::make_unique<SceneLoader>(options_->content_dir, assets_);
+    if (!options_->content_dir.empty()) {
+        auto assets_file = options_->content_dir / "assets.json";
         if (std::filesystem::exists(assets_file)) assets_.load(assets_file);
     }
     // settings.json names it "package_identifier" (see platform/README.md); a value of the
     // wrong type keeps the default rather than ending the run.
-    if (auto app = options_.settings.find("app");
-        app != options_.settings.end() && app->is_object())
+    if (auto app = options_->settings.find("app");
+        app != options_->settings.end() && app->is_object())
         if (auto id = app->find("package_identifier"); id != app->end() && id->is_string())
             app_identifier_ = id->get<std::string>();
 }
@@ -331,9 +336,9 @@ void Runtime::adopt_persistent(Object& o) {
 void Runtime::set_build_list(std::vector<std::string> names) { build_list_ = std::move(names); }
 
 void Runtime::load_build_list() {
-    auto doc = SceneLoader::read_json(options_.content_dir / "build.json");
+    auto doc = SceneLoader::read_json(options_->content_dir / "build.json");
     if (!doc.contains("scenes") || !doc["scenes"].is_array())
-        throw SceneError((options_.content_dir / "build.json").string() +
+        throw SceneError((options_->content_dir / "build.json").string() +
                          ": expected {\"scenes\": [names]}");
     std::vector<std::string> names;
     for (auto& n : doc["scenes"]) {
@@ -357,7 +362,7 @@ int Runtime::build_index_of(const std::string& name) const {
 }
 
 std::filesystem::path Runtime::scene_file(const std::string& name) const {
-    return options_.content_dir / "scenes" / (name + ".json");
+    return options_->content_dir / "scenes" / (name + ".json");
 }
 
 void Runtime::load_scene(const std::string& name) {
@@ -436,7 +441,7 @@ void Runtime::process_scene_switch() {
     for (auto it = async_loads_.begin(); it != async_loads_.end(); ++it) {
         AsyncLoad& op = **it;
         if (!op.activation_allowed()) continue;
-        if (!op.built() && !options_.deterministic_loads) continue;
+        if (!op.built() && !options_->deterministic_loads) continue;
         if (op.worker_.joinable()) op.worker_.join();
         auto keep = *it;
         async_loads_.erase(it);
@@ -467,7 +472,7 @@ void Runtime::scene_load_failed(const std::string& scene, const std::string& err
     // that fails too stops here rather than going round.
     if (falling_back_) return;
     std::string back = active_scene_name();
-    if (back == scene || build_index_of(back) < 0) back = options_.fallback_scene;
+    if (back == scene || build_index_of(back) < 0) back = options_->fallback_scene;
     if (back.empty() || back == scene || build_index_of(back) < 0) return;
     falling_back_ = true;
     try {
@@ -624,7 +629,7 @@ void Runtime::abandon() {
 
 Preferences& Runtime::prefs() {
     if (!prefs_) {
-        std::filesystem::path dir = options_.data_dir;
+        std::filesystem::path dir = options_->data_dir;
         if (dir.empty()) {
             char tmpl[] = "/tmp/quorvane-prefs-XXXXXX";
             char* made = mkdtemp(tmpl);
@@ -674,6 +679,14 @@ bool Runtime::open_url(const std::string& url) {
     trace("url", {{"url", url}});
     if (url_handler) url_handler(url);
     return true;
+}
+
+const nlohmann::json& Runtime::settings() const {
+    return options_->settings;
+}
+
+void Runtime::trace(std::string_view kind) {
+    trace(kind, nlohmann::json::object());
 }
 
 void Runtime::trace(std::string_view kind, nlohmann::json fields) {

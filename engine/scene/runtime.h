@@ -12,7 +12,7 @@
 #include <typeindex>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -98,24 +98,16 @@ struct Notice {
     double at = 0;  // unscaled seconds
 };
 
-struct RuntimeOptions {
-    std::filesystem::path content_dir;  // holds build.json, scenes/, prefabs/, assets.json
-    std::filesystem::path data_dir;     // the player's data folder: preferences, service files
-    std::uint64_t seed = 12345;
-    // The simulator and tests wait for a background load at the moment its switch is allowed,
-    // so a run does not depend on how fast the worker thread happens to be.
-    bool deterministic_loads = true;
-    // Where a run goes when a scene fails to load and going back to the scene it came from is
-    // not possible (the failed load was that scene's own reload); empty: it stays where it is.
-    std::string fallback_scene;
-    nlohmann::json settings = nlohmann::json::object();
-};
+// What a runtime is made with: engine/scene/runtime_options.h, included where one is made, so
+// that code which only uses a runtime does not read the JSON library.
+struct RuntimeOptions;
 
 // The engine's one runtime object: the clock, the scenes, the frame loop and the models of
 // everything else the game touches. See docs/architecture.md for the frame order.
 class Runtime {
 public:
-    explicit Runtime(RuntimeOptions options = {});
+    Runtime();
+    explicit Runtime(RuntimeOptions options);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -141,8 +133,8 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     MainThreadQueue& main_queue() { return main_queue_; }
     AssetLibrary& assets() { return assets_; }
-    const RuntimeOptions& options() const { return options_; }
-    const nlohmann::json& settings() const { return options_.settings; }
+    const RuntimeOptions& options() const { return *options_; }
+    const nlohmann::json& settings() const;
 
     // A real-time timer run in step 1, for service stand-ins (simulated network latency).
     void after_unscaled(double seconds, std::function<void()> fn);
@@ -264,7 +256,8 @@ public:
 
     // --- trace ---------------------------------------------------------------------------------
     // One event of the run: {"frame": n, "t": unscaled seconds, "kind": kind, ...fields}.
-    void trace(std::string_view kind, nlohmann::json fields = nlohmann::json::object());
+    void trace(std::string_view kind);
+    void trace(std::string_view kind, nlohmann::json fields);
     std::function<void(const nlohmann::json&)> trace_sink;
 
     // --- engine internals used by objects and components --------------------------------------
@@ -312,7 +305,7 @@ private:
     void run_unscaled_timers();
     void broadcast(const std::function<void(Component&)>& fn);
 
-    RuntimeOptions options_;
+    std::unique_ptr<RuntimeOptions> options_;
     Clock clock_;
     Log log_;
     Random random_;

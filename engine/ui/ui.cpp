@@ -1,5 +1,7 @@
 #include "engine/ui/ui.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
 

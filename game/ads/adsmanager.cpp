@@ -1,5 +1,7 @@
 #include "game/ads/adsmanager.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "engine/scene/object.h"

@@ -1,4 +1,6 @@
 #include <cstdio>
+
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/audio/audio_source.h"

@@ -1,5 +1,7 @@
 #include "game/services/gdpr_script.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/scene/runtime.h"
 
 namespace qv::game {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/render/animator.h"
 #include "engine/scene/runtime.h"
 #include "tests/engine/engine_test_support.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv {
 namespace {

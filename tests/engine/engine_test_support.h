@@ -13,6 +13,7 @@
 
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv::engine_test {
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics_system.h"
 #include "engine/scene/component.h"
@@ -7,6 +9,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/runtime.h"
 #include "tests/engine/engine_test_support.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv {
 namespace {

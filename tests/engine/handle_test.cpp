@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/handle.h"
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
 #include "engine/ui/hold_axis.h"
 #include "engine/ui/ui.h"
 #include "tests/engine/engine_test_support.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv {
 namespace {

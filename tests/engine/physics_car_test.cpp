@@ -1,4 +1,5 @@
 #include "tests/engine/physics_test_support.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv::physics_test {
 namespace {

@@ -3,6 +3,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
 #include "tests/engine/physics_test_support.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv::physics_test {
 namespace {

@@ -15,6 +15,7 @@
 #include "engine/physics/sphere_collider.h"
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv::physics_test {
 

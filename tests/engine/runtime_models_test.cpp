@@ -2,6 +2,7 @@
 
 #include "engine/scene/runtime.h"
 #include "tests/engine/engine_test_support.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv {
 namespace {

@@ -8,6 +8,7 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/ui.h"
 #include "tests/engine/engine_test_support.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv {
 namespace {
@@ -371,7 +372,7 @@ TEST_F(SceneLoaderTest, AButtonTakesNoClickWhileHiddenOrNotInteractable) {
 
 struct ErrorCase {
     std::string name;
-    json objects;
+    std::vector<json> objects;  // not a json: a braced json of one json is that json under clang
     std::vector<std::string> mentions;
     friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -391,7 +392,7 @@ TEST_P(SceneErrorTest, NamesTheFileObjectComponentAndField) {
     }
 }
 
-json car(json components) {
+json car(std::vector<json> components) {
     return {{"name", "Car"}, {"components", std::move(components)}};
 }
 json binding_to(const std::string& op, json arg, const std::string& target = ".") {

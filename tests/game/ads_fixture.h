@@ -13,6 +13,7 @@
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene.h"
 #include "platform/testing/fake_services.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv::game::testing {
 

@@ -15,6 +15,7 @@
 #include "engine/ui/hold_axis.h"
 #include "engine/ui/ui.h"
 #include "game/gameplay/game_manager.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv::game {
 namespace {

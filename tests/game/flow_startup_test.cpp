@@ -8,6 +8,7 @@
 #include "engine/scene/runtime.h"
 #include "platform/local/local_services.h"
 #include "platform/runtime_host.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv::game {
 namespace {

@@ -18,6 +18,7 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/ui.h"
 #include "platform/testing/fake_services.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv::game::testing {
 
@@ -105,9 +106,10 @@ private:
     std::unique_ptr<Runtime> rt_;
 };
 
-// A named object, shown or hidden, with optional components.
+// A named object, shown or hidden, with optional components (a std::vector, so that a braced
+// list of one component stays a list under every compiler).
 inline nlohmann::json object(const std::string& name, bool active = true,
-                             nlohmann::json components = nlohmann::json::array()) {
+                             std::vector<nlohmann::json> components = {}) {
     return {{"name", name}, {"active", active}, {"components", std::move(components)}};
 }
 

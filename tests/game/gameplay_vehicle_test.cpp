@@ -166,7 +166,7 @@ TEST_F(VehicleTest, TheSirenSoundsOnlyOnTheDrivenCar) {
 TEST_F(VehicleTest, CarsWithoutARigidBodyAreRefusedAtLoad) {
     struct Refused {
         const char* name;
-        Json objects;
+        std::vector<Json> objects;
         const char* message;
     } cases[] = {
         {"reset list",

@@ -69,7 +69,7 @@ protected:
         c["To_Enable"] = "Cover";
         return c;
     }
-    void enter_with(Json components, Json extra = Json::array()) {
+    void enter_with(std::vector<Json> components, Json extra = Json::array()) {
         Json objects = bodies();
         for (auto& f : flags()) objects.push_back(f);
         for (auto& e : extra) objects.push_back(e);

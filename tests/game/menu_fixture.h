@@ -23,6 +23,7 @@
 #include "game/menu/main_menu_handler.h"
 #include "game/services/firebase_initializer.h"
 #include "platform/testing/fake_services.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv::game::testing {
 

@@ -18,6 +18,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "platform/testing/fake_services.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv::game::testing {
 
@@ -104,10 +105,10 @@ private:
     std::unique_ptr<Runtime> rt_;
 };
 
-inline Json object(const std::string& name, bool active = true, Json components = Json::array(),
-                   Json extra = Json::object()) {
-    // `{}` in a call reads as null: no components.
-    if (components.is_null()) components = Json::array();
+// The components are a std::vector: a braced list of one JSON value would be that value itself
+// under clang and a list of it under g++.
+inline Json object(const std::string& name, bool active = true,
+                   std::vector<Json> components = {}, Json extra = Json::object()) {
     Json o = {{"name", name}, {"active", active}, {"components", std::move(components)}};
     for (auto& [k, v] : extra.items()) o[k] = v;
     return o;

@@ -8,6 +8,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
 #include "engine/ui/ui.h"
+#include "engine/scene/runtime_options.h"
 
 namespace qv::window {
 namespace {

@@ -1,5 +1,7 @@
 #include "tests/window/probe/service_probe.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/scene/registry.h"
 #include "engine/scene/runtime.h"
 #include "platform/services.h"
