@@ -127,8 +127,4 @@ void GameApp::abandon() {
     runtime_->abandon();
 }
 
-bool GameApp::has_physics() const {
-    return runtime_->physics() != nullptr;
-}
-
 }  // namespace qv::app

@@ -58,7 +58,6 @@ public:
     platform::LocalServices& services() { return *services_; }
     const AppOptions& options() const { return options_; }
     const std::filesystem::path& data_dir() const { return options_.data_dir; }
-    bool has_physics() const;
 
     // The settings document: the given file, else content/settings.json, else empty.
     static nlohmann::json read_settings(const AppOptions& options);

@@ -4,17 +4,6 @@
 
 namespace qv {
 
-const char* touch_phase_name(TouchPhase p) {
-    switch (p) {
-        case TouchPhase::Began: return "began";
-        case TouchPhase::Moved: return "moved";
-        case TouchPhase::Stationary: return "stationary";
-        case TouchPhase::Ended: return "ended";
-        case TouchPhase::Canceled: return "cancelled";
-    }
-    return "?";
-}
-
 bool parse_touch_phase(std::string_view s, TouchPhase& out) {
     static const std::pair<std::string_view, TouchPhase> table[] = {
         {"began", TouchPhase::Began},         {"moved", TouchPhase::Moved},

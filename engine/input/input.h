@@ -11,7 +11,6 @@
 namespace qv {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
-const char* touch_phase_name(TouchPhase p);
 bool parse_touch_phase(std::string_view s, TouchPhase& out);
 
 struct Touch {

@@ -16,12 +16,6 @@ void RigidBody::set_angular_velocity(const Vec3& w) {
     angular_velocity_set_ = true;
 }
 
-void RigidBody::move_to(const Vec3& position, const Quat& rotation) {
-    // The world sees the transform change before its next step and moves the body with it.
-    transform().set_position(position);
-    transform().set_rotation(rotation);
-}
-
 void RigidBody::on_enable() {
     // Shown again, the body starts at rest.
     velocity_ = angular_velocity_ = pending_force_ = Vec3{0, 0, 0};

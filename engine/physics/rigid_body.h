@@ -29,8 +29,6 @@ public:
     void set_velocity(const Vec3& v);
     void set_angular_velocity(const Vec3& w);
     void set_kinematic(bool kinematic) { isKinematic = kinematic; }
-    // Puts the object and its body at a world pose at once; the velocity is kept.
-    void move_to(const Vec3& position, const Quat& rotation);
     // A force in newtons through the centre of mass, for the next fixed step only.
     void add_force(const Vec3& force) { pending_force_ += force; }
 

@@ -260,8 +260,11 @@ struct Builder {
         // Only an error needs the path.
         auto where = [&] { return "object '" + obj->path() + "'"; };
         if (depth > SceneLoader::kMaxDepth) fail(where(), "objects nested too deeply");
-        for (auto& [k, v] : node.items())
+        // Named entries, not a structured binding: clang's lambdas cannot capture one.
+        for (auto& item : node.items()) {
+            const std::string& k = item.key();
             if (!is_object_key(k)) collecting([&] { fail(where(), "unknown key '" + k + "'"); });
+        }
         try {
             if (const json* tag = key("tag")) obj->tag = tag->get<std::string>();
             if (const json* active = key("active"))
@@ -319,7 +322,9 @@ struct Builder {
         for (auto& p : pending) {
             ctx.self = p.object;
             ctx.component = p.info->name;
-            for (auto& [k, v] : p.fields->items()) {
+            for (auto& item : p.fields->items()) {
+                const std::string& k = item.key();
+                const json& v = item.value();
                 if (k == "type") continue;
                 ctx.field = k;
                 collecting([&] {

@@ -91,18 +91,15 @@ inline constexpr std::string_view PlateUAE = "UAE";
 struct ModeInfo {
     int number;
     std::string_view name;     // stored under "Mode"
-    std::string_view command;  // the menu command that stores the name
     std::string_view scene;    // the level scene
     std::string_view label;    // analytics label
     IntKey levels_unlocked;    // the mode's unlocked-levels count
 };
 
 inline constexpr std::array<ModeInfo, 3> kModes{{
-    {1, values::CountryPoliceCarMode, "SelectStateCountry", "GameplayCountryCars", "Mode1",
-     keys::LevelsUnlocked1},
-    {2, values::PoliceCarMode, "SelectState", "GamPlayPoliceCars", "Mode2", keys::LevelsUnlocked2},
-    {3, values::StuntsMode, "SelectStateStunt", "StuntModeGameplay", "Mode3",
-     keys::LevelsUnlocked3},
+    {1, values::CountryPoliceCarMode, "GameplayCountryCars", "Mode1", keys::LevelsUnlocked1},
+    {2, values::PoliceCarMode, "GamPlayPoliceCars", "Mode2", keys::LevelsUnlocked2},
+    {3, values::StuntsMode, "StuntModeGameplay", "Mode3", keys::LevelsUnlocked3},
 }};
 
 // The mode with that number, or nullptr outside 1 to 3.

@@ -40,7 +40,9 @@ TEST_P(RuntimeRestartTest, OnlyWhatWasFlushedOutlivesAKilledRun) {
     Runtime next({.data_dir = data.path()});
     EXPECT_EQ(next.prefs().has_key("Early"), c.early_survives);
     EXPECT_EQ(next.prefs().has_key("Late"), c.late_survives);
-    if (c.early_survives) EXPECT_EQ(next.prefs().get_int("Early"), 1);
+    if (c.early_survives) {
+        EXPECT_EQ(next.prefs().get_int("Early"), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -328,16 +328,19 @@ TEST_P(CommandTableTest, ShowsHidesAsksAndReportsItsRow) {
     for (const auto& n : row.untouched) EXPECT_TRUE(active(n)) << n << " was touched";
     for (const auto& n : kResetPanels) {
         if (contains(row.shown, n)) continue;
-        if (row.reset)
+        if (row.reset) {
             EXPECT_FALSE(active(n)) << n << " survived the panel reset";
-        else if (!contains(row.hidden, n))
+        } else if (!contains(row.hidden, n)) {
             EXPECT_TRUE(active(n)) << n << " was touched without a reset";
+        }
     }
     const Names all_events = event_names();
     const Names events(all_events.begin() + static_cast<long>(events_before), all_events.end());
     EXPECT_EQ(events, row.events);
     EXPECT_EQ(fakes().rate.count - rate_before, row.rate_events);
-    if (row.mode) EXPECT_EQ(prefs().get_string("Mode"), row.mode);
+    if (row.mode) {
+        EXPECT_EQ(prefs().get_string("Mode"), row.mode);
+    }
 
     // With only the row's flags on, each of its gated placements shows its ad once.
     flags(row.flags);
