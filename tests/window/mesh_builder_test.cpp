@@ -26,7 +26,9 @@ TEST(MeshBuilder, EveryShapeIsIndexedAndWoundOutward) {
                 EXPECT_GT(glm::dot(face, a.normal + b.normal + c.normal), 0) << "triangle " << i;
                 volume += glm::dot(a.position, glm::cross(b.position, c.position)) / 6;
             }
-            if (m.solid) EXPECT_GT(volume, 0.01f);
+            if (m.solid) {
+                EXPECT_GT(volume, 0.01f);
+            }
             for (const auto& v : m.vertices) EXPECT_LE(glm::length(v.position), m.radius + 1e-5f);
         }
     EXPECT_NEAR(MeshBuilder::build("box").radius, 0.866f, 1e-3f);
