@@ -348,7 +348,7 @@ void Runtime::load_build_list() {
         if (name.empty() || name == "." || name.find("..") != std::string::npos ||
             name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
             name.find('\0') != std::string::npos)
-            throw SceneError((options_.content_dir / "build.json").string() +
+            throw SceneError((options_->content_dir / "build.json").string() +
                              ": scene name \"" + name + "\" is not a plain file name");
         names.push_back(std::move(name));
     }
