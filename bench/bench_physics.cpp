@@ -87,6 +87,36 @@ void BM_PhysicsStepStaticPieces(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStepStaticPieces)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+// A level's static pieces leaving with their scene: each leaves the world on its own.
+void BM_UnloadStaticPieces(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rt = std::make_unique<Runtime>();
+        rt->set_physics(make_bullet_physics(*rt));
+        auto scene = std::make_unique<Scene>("Bench");
+        for (int i = 0; i < state.range(0); ++i) {
+            Object& piece = scene->create_object("Piece");
+            piece.transform().set_position({static_cast<float>(i % 100) * 3.f, 0,
+                                            static_cast<float>(i / 100) * 3.f});
+            piece.add_component<BoxCollider>();
+        }
+        rt->enter_scene(std::move(scene));
+        rt->frame(1.0 / 60);
+        state.ResumeTiming();
+        rt->enter_scene(std::make_unique<Scene>("Empty"));
+        state.PauseTiming();
+        rt.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_UnloadStaticPieces)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 // The same world inside a whole frame of the runtime, for scale.
 void BM_FrameOfLevel(benchmark::State& state) {
     Level level;

@@ -88,6 +88,7 @@ void BulletWorld::clear() {
         if (e->object) world_->removeCollisionObject(e->object.get());
     bodies_.clear();
     colliders_.clear();
+    removed_colliders_ = 0;
     collider_index_.clear();
     body_index_.clear();
     body_by_object_.clear();
@@ -123,6 +124,7 @@ void BulletWorld::fixed_step() {
 void BulletWorld::refresh_changed_shapes() {
     for (auto& ep : colliders_) {
         ColliderEntry& e = *ep;
+        if (!e.collider) continue;  // removed
         const Collider& c = *e.collider;
         e.moved = chain_changed(e);
         if (c.isTrigger == e.trigger && c.shape() == e.built && c.center == e.built_center &&
@@ -303,7 +305,14 @@ void BulletWorld::remove_collider(Collider& c) {
     ColliderEntry* e = it->second;
     unplace(*e);
     collider_index_.erase(it);
-    std::erase_if(colliders_, [e](auto& p) { return p.get() == e; });
+    // Left in place and dropped in batches, so that a scene's pieces leaving one by one do not
+    // move the list once each; the join order of the others stays.
+    e->collider = nullptr;
+    e->chain.clear();
+    if (++removed_colliders_ > 32 && removed_colliders_ * 4 > colliders_.size()) {
+        std::erase_if(colliders_, [](auto& p) { return p->collider == nullptr; });
+        removed_colliders_ = 0;
+    }
 }
 
 void BulletWorld::place(ColliderEntry& e) {
@@ -378,7 +387,8 @@ void BulletWorld::add_body(RigidBody& rb) {
     // now move with this body.
     for (auto& ep : colliders_) {
         ColliderEntry& e = *ep;
-        if (e.trigger || e.owner == &b || owner_of(e.collider->object()) != &b) continue;
+        if (!e.collider || e.trigger || e.owner == &b || owner_of(e.collider->object()) != &b)
+            continue;
         unplace(e);
         e.owner = &b;
         e.shape = make_shape(e);
@@ -410,7 +420,10 @@ void BulletWorld::remove_body(RigidBody& rb) {
     b->empty.reset();
     auto orphans = std::move(b->colliders);
     body_index_.erase(it);
-    std::erase_if(body_by_object_, [b](auto& kv) { return kv.second == b; });
+    if (auto at = body_by_object_.find(&rb.object()); at != body_by_object_.end() && at->second == b)
+        body_by_object_.erase(at);
+    else
+        std::erase_if(body_by_object_, [b](auto& kv) { return kv.second == b; });
     std::erase_if(bodies_, [b](auto& p) { return p.get() == b; });
     rb.in_world_ = false;
     rb.sleeping_ = false;

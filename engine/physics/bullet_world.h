@@ -133,7 +133,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
     // Join order is the order of everything that touches Bullet; the maps only look up.
-    std::vector<std::unique_ptr<ColliderEntry>> colliders_;
+    std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // a removed one has no collider
+    std::size_t removed_colliders_ = 0;
     std::vector<std::unique_ptr<BodyEntry>> bodies_;
     std::unordered_map<const Collider*, ColliderEntry*> collider_index_;
     std::unordered_map<const RigidBody*, BodyEntry*> body_index_;
