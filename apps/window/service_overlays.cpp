@@ -63,7 +63,7 @@ void ServiceOverlays::button(const UiRect& r, const std::string& text, int px, c
                              std::function<void(platform::LocalServices&)> press) {
     batch_.rect(r, fill);
     label(text, r, px, {1, 1, 1, 1}, true);
-    controls_.push_back({r, std::move(press)});
+    controls_.push_back({r, std::move(press), text});
 }
 
 void ServiceOverlays::draw_banners(platform::LocalServices& s, Vec2 window) {
@@ -173,10 +173,12 @@ void ServiceOverlays::draw_calendar(platform::LocalServices& s, Vec2 window, flo
         label(std::to_string(days[static_cast<std::size_t>(d - 1)].reward), bottom,
               static_cast<int>(28 * k), {0.3f, 0.25f, 0.1f, 1});
         if (claimable)
-            controls_.push_back({r, [d](platform::LocalServices& ls) {
+            controls_.push_back({r,
+                                 [d](platform::LocalServices& ls) {
                                      std::string err;
                                      ls.claim(d, err);
-                                 }});
+                                 },
+                                 "Day " + std::to_string(d)});
     }
     const UiRect close{{card.max.x - 200 * k, card.min.y + 24 * k},
                        {card.max.x - 24 * k, card.min.y + 84 * k}};
@@ -238,6 +240,13 @@ bool ServiceOverlays::tap(platform::LocalServices& s, Vec2 p) {
     if (modal_) return true;
     return std::any_of(banners_.begin(), banners_.end(),
                        [&](const UiRect& r) { return r.contains(p); });
+}
+
+bool ServiceOverlays::takes(Vec2 p) const {
+    auto in = [&](const UiRect& r) { return r.contains(p); };
+    return modal_ ||
+           std::any_of(controls_.begin(), controls_.end(), [&](auto& c) { return in(c.rect); }) ||
+           std::any_of(banners_.begin(), banners_.end(), in);
 }
 
 bool ServiceOverlays::back(platform::LocalServices& s) {

@@ -36,12 +36,18 @@ public:
     bool back(platform::LocalServices& s);
     bool modal_up(const platform::LocalServices& s) const;
     float dp_width() const { return dp_width_; }
+    // Whether a tap at `p` would go to an overlay (a control, a banner, anything while modal).
+    bool takes(Vec2 p) const;
 
-private:
+    // The controls of the last drawn frame, topmost last: what a tap can press.
     struct Control {
         UiRect rect;
         std::function<void(platform::LocalServices&)> press;
+        std::string label;  // the text on it ("Day N" for a calendar day)
     };
+    const std::vector<Control>& controls() const { return controls_; }
+
+private:
     void label(const std::string& text, const UiRect& r, int px, const Color& c, bool bold = false);
     void button(const UiRect& r, const std::string& text, int px, const Color& fill,
                 std::function<void(platform::LocalServices&)> press);

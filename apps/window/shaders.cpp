@@ -239,7 +239,7 @@ void main() {
 namespace {
 
 GLuint compile(std::string_view name, GLenum kind, const char* body) {
-    const std::string src = ShaderSources::header(false) + body;
+    const std::string src = ShaderSources::header(kOpenGlEs) + body;
     const char* text = src.c_str();
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &text, nullptr);

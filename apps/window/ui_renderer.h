@@ -38,6 +38,8 @@ public:
     // The button under `p` (window pixels, y up) by the rule above, from the last frame's layout.
     Button* button_at(Vec2 p) const { return button_at(elements_, p); }
     static Button* button_at(const std::vector<UiElement>& elements, Vec2 p);
+    // The last frame's layout, in drawing order.
+    const std::vector<UiElement>& elements() const { return elements_; }
     // The shown, reachable Button the back key presses: the topmost (drawn last) whose name is
     // "PauseButton", "BackButton", "ResumeButton", "ConfirmNo", "ExitButton" or "ExitNo" or ends
     // in "Back", and which a tap on its centre would reach (not under an open panel). Null when

@@ -79,6 +79,12 @@ struct WindowApp::Session final : app::ScriptHost {
     bool fullscreen = false;
     bool running = true;
     int failures = 0;
+    // The loop's own state between frames.
+    std::vector<ScreenshotRequest> pending;
+    Clock::time_point last;
+    double last_cpu = 0;
+    double first_frame = -1;
+    bool after_shot = false;
 
     explicit Session(WindowOptions& o) : options(o) {}
 
@@ -166,6 +172,11 @@ struct WindowApp::Session final : app::ScriptHost {
         if (pressed && ui->button_at(p) == pressed) pressed->click();
     }
 
+    void set_background(bool background) {
+        if (background != minimised) rt().set_paused(background);
+        minimised = background;
+    }
+
     void toggle_fullscreen() {
         fullscreen = !fullscreen;
         SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -186,26 +197,23 @@ struct WindowApp::Session final : app::ScriptHost {
                         rt().set_focus(false);
                         break;
                     case SDL_WINDOWEVENT_MINIMIZED:
-                        if (!minimised) rt().set_paused(true);
-                        minimised = true;
+                    case SDL_WINDOWEVENT_HIDDEN:  // a browser's hidden page
+                        set_background(true);
                         break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
                     case SDL_WINDOWEVENT_SHOWN:
-                        if (minimised) rt().set_paused(false);
-                        minimised = false;
+                        set_background(false);
                         break;
                     default:
                         break;
                 }
                 return;
             case SDL_APP_WILLENTERBACKGROUND:
-                if (!minimised) rt().set_paused(true);
-                minimised = true;
+                set_background(true);
                 return;
             case SDL_APP_DIDENTERFOREGROUND:
-                if (minimised) rt().set_paused(false);
-                minimised = false;
+                set_background(false);
                 return;
             case SDL_KEYDOWN:
                 if (!e.key.repeat && e.key.keysym.sym == SDLK_F11) toggle_fullscreen();
@@ -249,8 +257,9 @@ struct WindowApp::Session final : app::ScriptHost {
         }
         if (const char* d = SDL_GetCurrentVideoDriver()) offscreen = std::string(d) == "offscreen";
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kOpenGlEs ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            kOpenGlEs ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -268,7 +277,9 @@ struct WindowApp::Session final : app::ScriptHost {
             return false;
         }
         GlState::get().reset();
-        // A frame report measures the drawing, not the display's refresh.
+        // A frame report measures the drawing, not the display's refresh. A browser paces the
+        // frames itself.
+        if (kOpenGlEs) return true;
         if (options.frame_report || options.fixed_dt > 0 || SDL_GL_SetSwapInterval(-1) != 0)
             SDL_GL_SetSwapInterval(options.frame_report || options.fixed_dt > 0 ? 0 : 1);
         return true;
@@ -385,8 +396,55 @@ struct WindowApp::Session final : app::ScriptHost {
 WindowApp::WindowApp(WindowOptions options, Clock::time_point started)
     : options_(std::move(options)), started_(started) {}
 
+WindowApp::~WindowApp() = default;
+
+Runtime* WindowApp::runtime() {
+    return session_ && session_->game ? &session_->rt() : nullptr;
+}
+
+void WindowApp::set_background(bool background) {
+    if (session_ && session_->game) session_->set_background(background);
+}
+
+std::vector<WindowApp::TapTarget> WindowApp::tap_targets() {
+    std::vector<TapTarget> out;
+    if (!session_ || !session_->game) return out;
+    Session& s = *session_;
+    const bool modal = s.overlays->modal_up(s.game->services());
+    const auto& elements = s.ui->elements();
+    for (const auto& e : elements) {
+        auto* b = e.object->get_component<Button>();
+        if (!b) continue;
+        TapTarget t{e.object->name, e.rect.min, e.rect.max};
+        for (float f : {0.5f, 0.1f, 0.3f, 0.7f, 0.9f}) {
+            for (float g : {0.5f, 0.1f, 0.3f, 0.7f, 0.9f}) {
+                const Vec2 p = glm::mix(e.rect.min, e.rect.max, Vec2{g, f});
+                if (modal || !b->interactable || UiRenderer::button_at(elements, p) != b ||
+                    s.overlays->takes(p))
+                    continue;
+                t.reachable = true;
+                t.at = p;
+                break;
+            }
+            if (t.reachable) break;
+        }
+        out.push_back(std::move(t));
+    }
+    for (const auto& c : s.overlays->controls())
+        out.push_back({c.label, c.rect.min, c.rect.max, true, (c.rect.min + c.rect.max) * 0.5f});
+    return out;
+}
+
 int WindowApp::run() {
-    Session s(options_);
+    if (auto failed = open()) return *failed;
+    while (step()) {
+    }
+    return finish();
+}
+
+std::optional<int> WindowApp::open() {
+    session_ = std::make_unique<Session>(options_);
+    Session& s = *session_;
     if (!options_.script.empty()) {
         try {
             s.script = app::Script::load(options_.script);
@@ -396,72 +454,87 @@ int WindowApp::run() {
             for (const auto& line : notes) std::cerr << "quorvane: " << line << "\n";
         } catch (const app::ScriptError& e) {
             std::cerr << "quorvane: " << e.what() << "\n";
+            session_.reset();
             return 2;
         }
     }
-    if (!s.open_window() || !s.start_game()) return 1;
-    if (s.script) s.runner = std::make_unique<app::ScriptRunner>(*s.script, app::ScriptApp::Window, s);
-
-    auto pending = options_.screenshots;
-    std::sort(pending.begin(), pending.end(),
-              [](auto& a, auto& b) { return a.at_seconds < b.at_seconds; });
-    double first_frame = -1;
-    bool after_shot = false;
-    auto last = Clock::now();
-    double last_cpu = FrameStats::process_cpu_seconds();
-    while (s.running) {
-        const auto frame_start = Clock::now();
-        const double cpu_start = FrameStats::process_cpu_seconds();
-        s.pointer.set_window(s.event_size(), s.pixel_size());
-        s.pointer.begin_frame(s.rt().input());
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) s.handle(e);
-        if (!s.running) break;
-        if (s.minimised) {
-            // Minimised: no frames until the window comes back, and no leap in time after.
-            SDL_WaitEventTimeout(nullptr, 100);
-            last = Clock::now();
-            continue;
-        }
-        const double measured = seconds_between(last, frame_start);
-        const double measured_cpu = cpu_start - last_cpu;
-        last = frame_start;
-        last_cpu = cpu_start;
-        const double dt =
-            options_.fixed_dt > 0 ? options_.fixed_dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
-        s.say(s.reload->poll(s.rt(), seconds_between(started_, frame_start)));
-        if (s.runner) s.runner->step();
-        s.pointer.update_keys(s.rt().input());
-        s.rt().frame(dt);
-        s.pointer.end_frame();
-        if (s.rt().quit_requested()) s.running = false;
-        s.draw(static_cast<float>(dt));
-        const DrawCounts counts = GlState::get().take_counts();
-        const double submitted = seconds_between(frame_start, Clock::now());
-        const std::size_t shots_before = pending.size();
-        s.take_due_screenshots(pending);
-        SDL_GL_SwapWindow(s.window);
-        // Drivers queue the drawing and swap without waiting for it; the report measures it done.
-        if (options_.frame_report) glFinish();
-        if (first_frame < 0) first_frame = seconds_between(started_, Clock::now());
-        // Frames that waited on a screenshot would only measure the picture's writing.
-        else if (!after_shot && s.rt().clock().unscaled_time() >= options_.report_from) {
-            // The times, measured at a frame's start, are the previous frame's; the counts this one's.
-            s.stats.add(measured);
-            s.process_cpu.add(measured_cpu);
-            s.cpu_stats.add(submitted);
-            s.draw_calls.add(static_cast<double>(counts.draw_calls));
-            s.vertices.add(static_cast<double>(counts.vertices));
-            s.state_changes.add(static_cast<double>(counts.state_changes));
-        }
-        after_shot = shots_before != pending.size();
-        if (options_.quit_after > 0 &&
-            s.rt().clock().unscaled_time() + 1e-9 >= options_.quit_after) {
-            s.rt().quit();
-            s.running = false;
-        }
+    if (!s.open_window() || !s.start_game()) {
+        session_.reset();
+        return 1;
     }
-    for (const auto& p : pending) {
+    if (s.script) s.runner = std::make_unique<app::ScriptRunner>(*s.script, app::ScriptApp::Window, s);
+    s.pending = options_.screenshots;
+    std::sort(s.pending.begin(), s.pending.end(),
+              [](auto& a, auto& b) { return a.at_seconds < b.at_seconds; });
+    s.last = Clock::now();
+    s.last_cpu = FrameStats::process_cpu_seconds();
+    return std::nullopt;
+}
+
+bool WindowApp::step() {
+    Session& s = *session_;
+    if (!s.running) return false;
+    auto& pending = s.pending;
+    const auto frame_start = Clock::now();
+    const double cpu_start = FrameStats::process_cpu_seconds();
+    s.pointer.set_window(s.event_size(), s.pixel_size());
+    s.pointer.begin_frame(s.rt().input());
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) s.handle(e);
+    if (!s.running) return false;
+    if (s.minimised) {
+        // Minimised: no frames until the window comes back, and no leap in time after. A
+        // browser calls again by itself, and must not be kept waiting.
+#ifndef __EMSCRIPTEN__
+        SDL_WaitEventTimeout(nullptr, 100);
+#endif
+        s.last = Clock::now();
+        return true;
+    }
+    const double measured = seconds_between(s.last, frame_start);
+    const double measured_cpu = cpu_start - s.last_cpu;
+    s.last = frame_start;
+    s.last_cpu = cpu_start;
+    const double dt =
+        options_.fixed_dt > 0 ? options_.fixed_dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
+    s.say(s.reload->poll(s.rt(), seconds_between(started_, frame_start)));
+    if (s.runner) s.runner->step();
+    s.pointer.update_keys(s.rt().input());
+    s.rt().frame(dt);
+    s.pointer.end_frame();
+    if (s.rt().quit_requested()) s.running = false;
+    s.draw(static_cast<float>(dt));
+    const DrawCounts counts = GlState::get().take_counts();
+    const double submitted = seconds_between(frame_start, Clock::now());
+    const std::size_t shots_before = pending.size();
+    s.take_due_screenshots(pending);
+    SDL_GL_SwapWindow(s.window);
+    // Drivers queue the drawing and swap without waiting for it; the report measures it done.
+    if (options_.frame_report) glFinish();
+    if (s.first_frame < 0) s.first_frame = seconds_between(started_, Clock::now());
+    // Frames that waited on a screenshot would only measure the picture's writing.
+    else if (!s.after_shot && s.rt().clock().unscaled_time() >= options_.report_from) {
+        // The times, measured at a frame's start, are the previous frame's; the counts this one's.
+        s.stats.add(measured);
+        s.process_cpu.add(measured_cpu);
+        s.cpu_stats.add(submitted);
+        s.draw_calls.add(static_cast<double>(counts.draw_calls));
+        s.vertices.add(static_cast<double>(counts.vertices));
+        s.state_changes.add(static_cast<double>(counts.state_changes));
+    }
+    s.after_shot = shots_before != pending.size();
+    if (options_.quit_after > 0 &&
+        s.rt().clock().unscaled_time() + 1e-9 >= options_.quit_after) {
+        s.rt().quit();
+        s.running = false;
+    }
+    return s.running;
+}
+
+int WindowApp::finish() {
+    if (!session_) return 1;
+    Session& s = *session_;
+    for (const auto& p : s.pending) {
         std::cerr << "quorvane: the run ended before the screenshot " << p.file.string() << "\n";
         ++s.failures;
     }
@@ -474,7 +547,7 @@ int WindowApp::run() {
     if (options_.frame_report) {
         const Vec2 px = s.pixel_size();
         std::printf("quorvane: %dx%d, first frame %.0f ms after start, %zu triangles\n",
-                    static_cast<int>(px.x), static_cast<int>(px.y), first_frame * 1e3,
+                    static_cast<int>(px.x), static_cast<int>(px.y), s.first_frame * 1e3,
                     s.scene->triangles());
         std::printf("quorvane: wall %s\n", s.stats.summary().c_str());
         std::printf("quorvane: cpu of the whole process %s\n", s.process_cpu.summary().c_str());
@@ -486,9 +559,11 @@ int WindowApp::run() {
                     s.state_changes.percentile(50));
     }
     // A script error is bad input, as before the window opened; a failed expectation a failure.
-    if (s.runner && s.runner->stopped()) return 2;
-    if (s.runner && s.runner->failures() > 0) ++s.failures;
-    return s.failures ? 1 : 0;
+    int status = s.failures ? 1 : 0;
+    if (s.runner && s.runner->failures() > 0) status = 1;
+    if (s.runner && s.runner->stopped()) status = 2;
+    session_.reset();
+    return status;
 }
 
 }  // namespace qv::window

@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "engine/core/threads.h"
+
 namespace qv {
 
 namespace {
@@ -21,8 +23,9 @@ PrefsWriter::PrefsWriter(std::filesystem::path file, Log& log, std::shared_ptr<F
       temp_(temp_file_for(file_)),
       dir_(folder_of(file_)),
       log_(log),
-      ops_(std::move(ops)),
-      thread_([this] { run(); }) {}
+      ops_(std::move(ops)) {
+    if constexpr (kHaveThreads) thread_ = std::thread([this] { run(); });
+}
 
 PrefsWriter::~PrefsWriter() {
     {
@@ -30,7 +33,7 @@ PrefsWriter::~PrefsWriter() {
         stopping_ = true;
     }
     wake_.notify_one();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 std::filesystem::path PrefsWriter::temp_file_for(const std::filesystem::path& file) {
@@ -47,6 +50,12 @@ void PrefsWriter::hand_over(PrefsValues snapshot, std::uint64_t flush_no) {
         superseded = std::exchange(pending_, std::move(snapshot));
         pending_no_ = flush_no;
         handed_no_ = flush_no;
+    }
+    if constexpr (!kHaveThreads) {
+        // No writer thread: the write happens here, before flush() returns.
+        std::unique_lock lock(mutex_);
+        write_pending(lock);
+        return;
     }
     wake_.notify_one();
 }
@@ -71,26 +80,30 @@ void PrefsWriter::run() {
     for (;;) {
         wake_.wait(lock, [this] { return pending_.has_value() || stopping_; });
         if (!pending_) return;  // stopping, and nothing is left to write
-        PrefsValues snapshot = std::move(*pending_);
-        pending_.reset();
-        std::uint64_t no = pending_no_;
-        std::string refused = refused_;
-        lock.unlock();
-
-        bool ok;
-        if (refused.empty()) {
-            ok = write_now(snapshot);
-        } else {
-            log_.error(std::string(kFlushFailed) + refused);
-            ok = false;
-        }
-        snapshot.clear();
-
-        lock.lock();
-        if (!ok) ++failed_;
-        done_no_ = no;
-        idle_.notify_all();
+        write_pending(lock);
     }
+}
+
+void PrefsWriter::write_pending(std::unique_lock<std::mutex>& lock) {
+    PrefsValues snapshot = std::move(*pending_);
+    pending_.reset();
+    std::uint64_t no = pending_no_;
+    std::string refused = refused_;
+    lock.unlock();
+
+    bool ok;
+    if (refused.empty()) {
+        ok = write_now(snapshot);
+    } else {
+        log_.error(std::string(kFlushFailed) + refused);
+        ok = false;
+    }
+    snapshot.clear();
+
+    lock.lock();
+    if (!ok) ++failed_;
+    done_no_ = no;
+    idle_.notify_all();
 }
 
 bool PrefsWriter::write_now(const PrefsValues& snapshot) {

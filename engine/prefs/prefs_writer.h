@@ -16,7 +16,7 @@
 namespace qv {
 
 // Puts snapshots of the preferences on disk from its own thread, so that the main thread never
-// waits for storage. Only the newest snapshot handed over matters: one still waiting when a
+// waits for storage (where there are no threads, see kHaveThreads, it writes at the handover). Only the newest snapshot handed over matters: one still waiting when a
 // newer one arrives is dropped unwritten.
 class PrefsWriter {
   public:
@@ -41,6 +41,8 @@ class PrefsWriter {
 
   private:
     void run();
+    // Writes the pending snapshot with the lock released meanwhile; called with it held.
+    void write_pending(std::unique_lock<std::mutex>& lock);
 
     const std::filesystem::path file_;
     const std::filesystem::path temp_;
@@ -58,7 +60,7 @@ class PrefsWriter {
     std::uint64_t failed_ = 0;
     std::string refused_;
     bool stopping_ = false;
-    std::thread thread_;  // last: it starts running once everything above exists
+    std::thread thread_;  // started once everything above exists
 };
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/core/threads.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "engine/prefs/preferences.h"
@@ -394,7 +395,7 @@ std::shared_ptr<AsyncLoad> Runtime::load_scene_async(const std::string& name) {
     auto hook = before_background_build;
     trace("scene_load_started", {{"scene", name}, {"background", true}});
     AsyncLoad* raw = op.get();
-    op->worker_ = std::thread([raw, file, name, hook, this] {
+    auto build = [raw, file, name, hook, this] {
         try {
             if (hook) hook(name);
             auto scene = loader_->load_file(file, name, [raw](float p) { raw->progress_ = p; });
@@ -407,7 +408,11 @@ std::shared_ptr<AsyncLoad> Runtime::load_scene_async(const std::string& name) {
         }
         raw->progress_ = 0.9f;
         raw->built_ = true;
-    });
+    };
+    if constexpr (kHaveThreads)
+        op->worker_ = std::thread(std::move(build));
+    else
+        build();  // built now; it still switches at the end of a frame, as from a worker
     async_loads_.push_back(op);
     return op;
 }

@@ -327,7 +327,8 @@ struct Builder {
                 const json& v = item.value();
                 if (k == "type") continue;
                 ctx.field = k;
-                collecting([&] {
+                // Bindings named in the capture: the web build's compiler predates capturing them.
+                collecting([&, &k = k, &v = v] {
                     if (k == "enabled") {
                         if (!v.is_boolean()) ctx.fail("expected true or false");
                         p.component->set_enabled(v.get<bool>());
