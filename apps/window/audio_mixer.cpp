@@ -41,8 +41,9 @@ AudioMixer::AudioMixer() {
     if (std::getenv("SDL_AUDIODRIVER")) {
         opened = open_device(nullptr);  // the player's own choice
     } else {
-        // The sound servers answer quietly when they are not running; the card comes next.
-        for (const char* driver : {"pipewire", "pulseaudio", "alsa"}) {
+        // The sound servers answer quietly when they are not running; the card comes next. A
+        // browser build has only its own.
+        for (const char* driver : {"emscripten", "pipewire", "pulseaudio", "alsa"}) {
             if (std::string_view(driver) == "alsa" && !has_sound_card()) continue;
             if ((opened = open_device(driver))) break;
         }

@@ -9,6 +9,7 @@ namespace qv::window {
 namespace {
 
 constexpr int kMouseFinger = 0;
+constexpr int kUnseenFinger = -1;
 // Pixels of motion per unit of "Mouse X"/"Mouse Y", and wheel notches per "Mouse ScrollWheel"
 // unit, close to what a desktop engine reports.
 constexpr float kMouseAxisPixels = 10;
@@ -102,6 +103,9 @@ void PointerInput::handle(const SDL_Event& e, Input& in) {
             const Vec2 p = to_pixels(e.tfinger.x * event_size_.x, e.tfinger.y * event_size_.y);
             auto it = fingers_.find(e.tfinger.fingerId);
             if (it == fingers_.end()) {
+                // A finger that went down while the game took no touches (an ad or a dialog
+                // was up) still taps what is up when it lifts, as the mouse's button does.
+                if (e.type == SDL_FINGERUP && on_release) on_release(kUnseenFinger, p);
                 if (e.type != SDL_FINGERDOWN) return;
                 // Finger numbers after the mouse's, reusing the lowest free one like a phone.
                 int id = 1;

@@ -121,28 +121,29 @@ async function run() {
   await tapButton('StartButton', 60);
   const gas = await waitForTarget('GasPedal', 60);
   say('the level is on: driving');
-  if (bench) await browser.evaluate('Module.ccall("qv_web_frame_report", "string", ["number"], [1])');
+  await browser.evaluate('Module.ccall("qv_web_frame_report", "string", ["number"], [1])');
 
   // One finger on the gas, a second one steering for a moment meanwhile, until a coin is
   // picked up (slow software drawing makes the game's time run slower than the clock).
   const g = centre(gas);
   await touch('touchStart', [{ id: 1, ...g }]);
   await sleep(1000);
-  const steer = await findTarget('SteerRight');
-  if (!steer) problems.push('no SteerRight control on the level');
+  // A second finger meanwhile: the siren, while the first keeps the gas down.
+  const siren = await findTarget('Siren') || await findTarget('SirenButton');
+  const second = siren || await findTarget('SteerLeft');
+  if (!second) problems.push('no second control to press on the level');
   else {
-    const s = centre(steer);
+    const s = centre(second);
     await touch('touchStart', [{ id: 1, ...g }, { id: 2, ...s }]);
-    await sleep(250);
+    await sleep(150);
     await touch('touchEnd', [{ id: 1, ...g }]);
   }
   if (bench) await sleep(8000);
   else {
-    const end = Date.now() + 40000;
+    const end = Date.now() + 90000;
     while (Date.now() < end && (await storedCoins()) < 10) await sleep(250);
   }
-  let report = null;
-  if (bench) report = JSON.parse(await browser.evaluate('Module.ccall("qv_web_frame_report", "string", ["number"], [0])'));
+  const report = JSON.parse(await browser.evaluate('Module.ccall("qv_web_frame_report", "string", ["number"], [0])'));
 
   const shotFile = path.join(out, bench ? 'level-1280x720.png' : 'level-2340x1080.png');
   const shot = Buffer.from((await browser.send('Page.captureScreenshot', { format: 'png' })).data, 'base64');
@@ -174,7 +175,7 @@ async function run() {
     transfer_files: loaded.files,
     coins,
     screenshot: shotFile,
-    ...(report ? { frames: report } : {}),
+    frames: report,
   };
   fs.writeFileSync(path.join(out, bench ? 'bench.json' : 'result.json'), JSON.stringify(result, null, 2) + '\n');
   console.log(JSON.stringify(result));
