@@ -136,7 +136,7 @@ async function run() {
     const s = centre(second);
     await touch('touchStart', [{ id: 1, ...g }, { id: 2, ...s }]);
     await sleep(150);
-    await touch('touchEnd', [{ id: 1, ...g }]);
+    await touch('touchEnd', [{ id: 2, ...s }]);  // lists the points it lifts
   }
   if (bench) await sleep(8000);
   else {
