@@ -157,8 +157,17 @@ async function run() {
   if (!bench) {
     coins = await storedCoins();
     if (!(coins >= 10)) problems.push(`no coin was collected while driving (Coins ${coins})`);
-    // Stored after the flush; then the page comes again from the server.
+    // Stored after the flush.
     await waitFor('the data stored', 10, () => browser.evaluate('!Module.qvStoring && Module.qvStoreCount > 0'));
+    // The page hidden, as when the player switches apps: the game pauses and stores at once,
+    // without another frame (a hidden page gets none).
+    const stores = await browser.evaluate('Module.qvStoreCount');
+    await browser.evaluate(visibility(true));
+    await waitFor('the data stored when the page was hidden', 10, () =>
+      browser.evaluate(`!Module.qvStoring && Module.qvStoreCount > ${stores}`));
+    await browser.evaluate(visibility(false));
+    say('hidden and shown again: the data was stored at once');
+    // Then the page comes again from the server.
     say(`collected ${coins} coins; reloading the page`);
     await browser.send('Page.reload', { ignoreCache: true });
     await waitFor('the first frame after the reload', 20, () =>
@@ -255,6 +264,16 @@ async function run() {
     })()`);
     return text ? (JSON.parse(text).int.Coins ?? 0) : 0;
   }
+}
+
+// What the browser does when the page goes out of sight or comes back.
+function visibility(hidden) {
+  return `(() => {
+    Object.defineProperty(document, 'hidden', { value: ${hidden}, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: '${hidden ? 'hidden' : 'visible'}', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return true;
+  })()`;
 }
 
 function distinctColours({ pixels }) {
