@@ -169,9 +169,11 @@ async function run() {
     say('hidden and shown again: the data was stored at once');
     // Then the page comes again from the server.
     say(`collected ${coins} coins; reloading the page`);
+    // The old page is marked, so that only the new one's first frame counts.
+    await browser.evaluate('window.qvOldPage = true');
     await browser.send('Page.reload', { ignoreCache: true });
-    await waitFor('the first frame after the reload', 20, () =>
-      browser.evaluate('window.Module && Module.qvFirstFrameMs'));
+    await waitFor('the first frame after the reload', 30, () =>
+      browser.evaluate('!window.qvOldPage && window.Module && Module.qvFirstFrameMs'));
     const again = await storedCoins();
     if (again !== coins) problems.push(`after the reload the saved coins are ${again}, not ${coins}`);
     else say(`after the reload the saved coins are still ${again}`);
