@@ -6,7 +6,7 @@
 //
 //   node browser_test.mjs --root build/web/apps/web --out DIR [--bench]
 //
-// --bench plays the same level at 1280x720, scale 1, and reports frame times instead.
+// --bench plays the same level at 1280x720, scale 1, and reports its frame times.
 import fs from 'node:fs';
 import path from 'node:path';
 import { startServer } from './serve.mjs';
@@ -32,7 +32,7 @@ const problems = [];
 const consoleLines = [];
 let transfer = { bytes: 0, files: {} };
 
-const screen = bench ? { width: 1280, height: 720, scale: 1, mobile: false }
+const screen = bench ? { width: 1280, height: 720, scale: 1, mobile: true }
                      : { width: 780, height: 360, scale: 3, mobile: true };
 
 const server = await startServer({ root, port: 0 });
@@ -88,7 +88,7 @@ async function run() {
     width: screen.width, height: screen.height, deviceScaleFactor: screen.scale, mobile: screen.mobile,
     screenOrientation: { type: 'landscapePrimary', angle: 90 },
   });
-  if (!bench) await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
 
   // The consent form comes up: the SDK is told the player needs one.
   const url = `${base}?script=${encodeURIComponent(bench ? '' : 'set consent required')}`;
@@ -241,11 +241,6 @@ async function run() {
     });
   }
   async function tapAt(p) {
-    if (bench) {
-      for (const type of ['mousePressed', 'mouseReleased'])
-        await browser.send('Input.dispatchMouseEvent', { type, x: p.x, y: p.y, button: 'left', clickCount: 1 });
-      return;
-    }
     await touch('touchStart', [{ id: 0, ...p }]);
     await sleep(80);
     await touch('touchEnd', []);
