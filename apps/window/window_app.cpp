@@ -11,6 +11,7 @@
 #include "apps/common/script_runner.h"
 #include "apps/window/audio_mixer.h"
 #include "apps/window/camera_rig.h"
+#include "apps/window/frame_pacer.h"
 #include "apps/window/frame_stats.h"
 #include "apps/window/gl.h"
 #include "apps/window/gl_state.h"
@@ -56,6 +57,7 @@ struct WindowApp::Session final : app::ScriptHost {
     SDL_GLContext gl = nullptr;
     std::unique_ptr<app::GameApp> game;
     std::unique_ptr<AudioMixer> mixer;
+    std::unique_ptr<FramePacer> pacer;
     std::unique_ptr<QuadBatch> batch;
     std::unique_ptr<TextCache> texts;
     std::unique_ptr<SceneRenderer> scene;
@@ -102,6 +104,7 @@ struct WindowApp::Session final : app::ScriptHost {
             game.reset();
         }
         mixer.reset();
+        pacer.reset();
         if (gl) SDL_GL_DeleteContext(gl);
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
@@ -282,6 +285,15 @@ struct WindowApp::Session final : app::ScriptHost {
         if (kOpenGlEs) return true;
         if (options.frame_report || options.fixed_dt > 0 || SDL_GL_SetSwapInterval(-1) != 0)
             SDL_GL_SetSwapInterval(options.frame_report || options.fixed_dt > 0 ? 0 : 1);
+        const bool vsync = !offscreen && SDL_GL_GetSwapInterval() != 0;
+        SDL_DisplayMode mode{};
+        const int refresh_hz =
+            SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate
+                                                                                   : 60;
+        pacer = std::make_unique<FramePacer>(
+            FramePacer::cap_for(options.max_fps, options.fixed_dt > 0, options.frame_report, vsync,
+                                refresh_hz),
+            vsync && options.max_fps < 0 ? refresh_hz : 0);
         return true;
     }
 
@@ -510,7 +522,10 @@ bool WindowApp::step() {
     s.take_due_screenshots(pending);
     SDL_GL_SwapWindow(s.window);
     // Drivers queue the drawing and swap without waiting for it; the report measures it done.
-    if (options_.frame_report) glFinish();
+    if (options_.frame_report)
+        glFinish();
+    else
+        s.pacer->frame_swapped();
     if (s.first_frame < 0) s.first_frame = seconds_between(started_, Clock::now());
     // Frames that waited on a screenshot would only measure the picture's writing.
     else if (!s.after_shot && s.rt().clock().unscaled_time() >= options_.report_from) {

@@ -28,7 +28,7 @@ std::string WindowOptionsParser::usage() {
     return "usage: quorvane [--content DIR] [--data-dir DIR] [--settings FILE] [--seed N]\n"
            "                [--script FILE] [--screenshot FILE@SECONDS]... [--frame-report]\n"
            "                [--report-from S] [--size WxH] [--fullscreen] [--fixed-dt S]\n"
-           "                [--quit-after S]\n"
+           "                [--quit-after S] [--max-fps N]\n"
            "  keys: arrows or WASD drive, space brakes, Escape is the back key, F11 full screen\n";
 }
 
@@ -104,6 +104,12 @@ std::optional<WindowOptions> WindowOptionsParser::parse(const std::vector<std::s
             if (!parse_double(v, o.fixed_dt) || o.fixed_dt < app::Script::kMinStep ||
                 o.fixed_dt > 1) {
                 err = "--fixed-dt wants seconds from 0.001 to 1, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--max-fps") {
+            if (!value(v)) return std::nullopt;
+            if (!parse_double(v, o.max_fps) || o.max_fps < 0 || o.max_fps > 1000) {
+                err = "--max-fps wants frames a second from 0 (no cap) to 1000, not '" + v + "'";
                 return std::nullopt;
             }
         } else if (a == "--quit-after") {

@@ -33,6 +33,10 @@ struct WindowOptions {
     double fixed_dt = 0;
     // Ends the run after this many seconds of unscaled time (0: run until closed).
     double quit_after = 0;
+    // Frames a second at most, where vsync does not pace the loop (offscreen, a virtual
+    // display). Below 0: the display's refresh rate for a run in real time, no cap for one with
+    // a fixed time step or a frame report. 0: no cap.
+    double max_fps = -1;
     bool help = false;
 };
 

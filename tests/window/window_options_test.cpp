@@ -1,5 +1,7 @@
 #include "apps/window/window_options.h"
 
+#include "apps/window/frame_pacer.h"
+
 #include <gtest/gtest.h>
 
 namespace qv::window {
@@ -29,7 +31,9 @@ TEST(WindowOptions, TakesTheSimulatorsOptionsAndTheWindowsOwn) {
                                          "--fixed-dt",
                                          "0.02",
                                          "--quit-after",
-                                         "3"},
+                                         "3",
+                                         "--max-fps",
+                                         "30"},
                                         err);
     ASSERT_TRUE(o) << err;
     EXPECT_EQ(o->content_dir, "c");
@@ -47,12 +51,14 @@ TEST(WindowOptions, TakesTheSimulatorsOptionsAndTheWindowsOwn) {
     EXPECT_EQ(o->height, 600);
     EXPECT_DOUBLE_EQ(o->fixed_dt, 0.02);
     EXPECT_DOUBLE_EQ(o->quit_after, 3);
+    EXPECT_DOUBLE_EQ(o->max_fps, 30);
 
     auto d = WindowOptionsParser::parse({}, err);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->width, 1280);
     EXPECT_EQ(d->height, 720);
     EXPECT_FALSE(d->seed);
+    EXPECT_LT(d->max_fps, 0);  // the run decides
 }
 
 TEST(WindowOptions, RefusesBadInputSayingWhy) {
@@ -74,6 +80,8 @@ TEST(WindowOptions, RefusesBadInputSayingWhy) {
         {{"--fixed-dt", "1e-300"}, "--fixed-dt wants seconds from 0.001 to 1"},
         {{"--quit-after", "nan"}, "--quit-after wants"},
         {{"--report-from", "-1"}, "--report-from wants"},
+        {{"--max-fps", "-5"}, "--max-fps wants"},
+        {{"--max-fps", "fast"}, "--max-fps wants"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
     };
     for (const auto& c : cases) {
@@ -81,6 +89,22 @@ TEST(WindowOptions, RefusesBadInputSayingWhy) {
         EXPECT_FALSE(WindowOptionsParser::parse(c.args, err)) << c.args[0];
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
     }
+}
+
+// A run in real time that vsync does not pace is capped at the display's rate; a run that steps a
+// fixed time or reports its frames goes as fast as it draws; an asked cap always holds.
+TEST(WindowOptions, FrameCapFollowsTheRun) {
+    struct Case {
+        double asked;
+        bool fixed_step, frame_report, vsync;
+        double cap;
+    };
+    for (const Case c : {Case{-1, false, false, false, 75}, Case{-1, false, false, true, 0},
+                         Case{-1, true, false, false, 0}, Case{-1, false, true, false, 0},
+                         Case{30, true, true, true, 30}, Case{0, false, false, false, 0}})
+        EXPECT_DOUBLE_EQ(FramePacer::cap_for(c.asked, c.fixed_step, c.frame_report, c.vsync, 75),
+                         c.cap)
+            << c.asked << c.fixed_step << c.frame_report << c.vsync;
 }
 
 }  // namespace
