@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -77,6 +78,8 @@ struct WindowApp::Session final : app::ScriptHost {
     std::map<int, std::weak_ptr<Component>> presses;
     static constexpr int kScriptFinger = 9;  // the script's finger, apart from the player's
     bool offscreen = false;
+    const void* last_scene = nullptr;
+    int frames_in_scene = 0;
     bool minimised = false;
     bool fullscreen = false;
     bool running = true;
@@ -360,6 +363,17 @@ struct WindowApp::Session final : app::ScriptHost {
     }
 
     // --- the frame -----------------------------------------------------------------------------
+    // A scene's load and its first frames (the driver compiles its shaders then) leave freed
+    // memory spread through the heap, which the C library keeps; handed back, a long run holds
+    // what the scene it shows needs.
+    void hand_back_memory() {
+        if (rt().active_scene() != last_scene) {
+            last_scene = rt().active_scene();
+            frames_in_scene = 0;
+        }
+        if (++frames_in_scene == 2 || frames_in_scene == 120) malloc_trim(0);
+    }
+
     void draw(float dt) {
         const Vec2 px = pixel_size();
         wheels.update(rt(), dt);
@@ -515,6 +529,7 @@ bool WindowApp::step() {
     s.rt().frame(dt);
     s.pointer.end_frame();
     if (s.rt().quit_requested()) s.running = false;
+    s.hand_back_memory();
     s.draw(static_cast<float>(dt));
     const DrawCounts counts = GlState::get().take_counts();
     const double submitted = seconds_between(frame_start, Clock::now());
