@@ -40,7 +40,7 @@ QuadBatch::~QuadBatch() {
 void QuadBatch::begin(Vec2 window) {
     window_ = window;
     vertices_.clear();
-    texture_ = white_;
+    texture_ = atlas_ && atlas_->current_texture() ? atlas_->current_texture() : white_;
     GlState& gl = GlState::get();
     gl.cull(false);
     gl.depth_test(false);
@@ -49,7 +49,11 @@ void QuadBatch::begin(Vec2 window) {
 }
 
 void QuadBatch::rect(const UiRect& r, const Color& c) {
-    image(r, white_, c, {0, 0}, {1, 1});
+    Vec2 white;
+    if (atlas_ && atlas_->white_of(texture_, white))
+        image(r, texture_, c, white, white);
+    else
+        image(r, white_, c, {0, 0}, {1, 1});
 }
 
 void QuadBatch::image(const UiRect& r, GLuint texture, const Color& c, Vec2 uv0, Vec2 uv1) {

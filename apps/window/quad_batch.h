@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "apps/window/gl.h"
+#include "apps/window/picture_atlas.h"
 #include "apps/window/shaders.h"
 #include "apps/window/ui_layout.h"
 #include "engine/core/math.h"
@@ -18,6 +19,8 @@ public:
     QuadBatch(const QuadBatch&) = delete;
     QuadBatch& operator=(const QuadBatch&) = delete;
 
+    // Flat rectangles then draw from the atlas's white, in the same draw as its pictures.
+    void use_atlas(const PictureAtlas* atlas) { atlas_ = atlas; }
     void begin(Vec2 window);
     void rect(const UiRect& r, const Color& c);
     // `uv0` is the texture coordinate at the rectangle's top left, `uv1` at its bottom right.
@@ -35,6 +38,7 @@ private:
     ShaderProgram program_;
     GLuint vao_ = 0, vbo_ = 0, white_ = 0;
     GLuint texture_ = 0;
+    const PictureAtlas* atlas_ = nullptr;
     Vec2 window_{1, 1};
     std::vector<Vertex> vertices_;
 };

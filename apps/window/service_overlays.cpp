@@ -56,7 +56,7 @@ void ServiceOverlays::label(const std::string& text, const UiRect& r, int px, co
     const float w = static_cast<float>(pic->width), h = static_cast<float>(pic->height);
     const float x = std::round(r.min.x + (r.size().x - w) * 0.5f);
     const float y = std::round(r.min.y + (r.size().y - h) * 0.5f);
-    batch_.image({{x, y}, {x + w, y + h}}, pic->texture, c);
+    batch_.image({{x, y}, {x + w, y + h}}, pic->texture, c, pic->uv0, pic->uv1);
 }
 
 void ServiceOverlays::button(const UiRect& r, const std::string& text, int px, const Color& fill,

@@ -36,10 +36,7 @@ TextCache::TextCache() {
 }
 
 TextCache::~TextCache() {
-    for (auto& [key, e] : entries_) {
-        GlState::get().forget_texture(e.picture.texture);
-        glDeleteTextures(1, &e.picture.texture);
-    }
+    entries_.clear();
     for (auto& [key, f] : fonts_)
         if (f) TTF_CloseFont(f);
     if (TTF_WasInit()) TTF_Quit();
@@ -74,17 +71,10 @@ const TextCache::Picture* TextCache::get(const std::string& text, int pixel_size
     e.picture.width = rgba->w;
     e.picture.height = rgba->h;
     e.last_used = frame_;
-    glGenTextures(1, &e.picture.texture);
-    GlState::get().bind_texture(e.picture.texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rgba->pixels);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    e.picture.slot = atlas_.add(rgba->w, rgba->h, rgba->pixels, rgba->pitch);
+    e.picture.texture = e.picture.slot.texture;
+    e.picture.uv0 = e.picture.slot.uv0;
+    e.picture.uv1 = e.picture.slot.uv1;
     SDL_FreeSurface(rgba);
     auto [it, ok] = entries_.emplace(std::move(key), e);
     return &it->second.picture;
@@ -94,13 +84,13 @@ void TextCache::end_frame() {
     ++frame_;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (frame_ - it->second.last_used > kKeepFrames) {
-            GlState::get().forget_texture(it->second.picture.texture);
-            glDeleteTextures(1, &it->second.picture.texture);
+            atlas_.release(it->second.picture.slot);
             it = entries_.erase(it);
         } else {
             ++it;
         }
     }
+    atlas_.collect();
 }
 
 }  // namespace qv::window

@@ -79,7 +79,7 @@ void UiRenderer::draw_text(const std::string& text, const Color& colour, int fon
         const float x = aligned_x(e.rect, w, alignment);
         const float y = e.rect.min.y + (e.rect.size().y - h) * 0.5f;
         const UiRect r{{std::round(x), std::round(y)}, {std::round(x) + w, std::round(y) + h}};
-        batch_.image(r, pic->texture, colour);
+        batch_.image(r, pic->texture, colour, pic->uv0, pic->uv1);
         drawn_texts_.push_back({text, r});
     }
 }
@@ -127,7 +127,7 @@ void UiRenderer::draw_rich_text(const RichText& t, const UiElement& e) {
         for (const auto& p : placed[i]) {
             const float w = static_cast<float>(p.pic->width);
             batch_.image({{x, y}, {x + w, y + static_cast<float>(p.pic->height)}}, p.pic->texture,
-                         p.colour);
+                         p.colour, p.pic->uv0, p.pic->uv1);
             x += w;
         }
         top -= h;

@@ -346,6 +346,7 @@ struct WindowApp::Session final : app::ScriptHost {
         texts = std::make_unique<TextCache>();
         if (!texts->ready()) std::cerr << "quorvane: no DejaVu font found; texts are not drawn\n";
         scene = std::make_unique<SceneRenderer>();
+        batch->use_atlas(&texts->atlas());
         ui = std::make_unique<UiRenderer>(*batch, *texts);
         overlays = std::make_unique<ServiceOverlays>(
             *batch, *texts, setting(s, {"ads", "screen", "width_dp"}, 732),
