@@ -150,7 +150,8 @@ TEST_F(VehicleTest, TheSirenSoundsOnlyOnTheDrivenCar) {
     shown["children"] = {siren(car("Driven", {0, 0, 0})),
                          siren(car("Parked", {6, 0, 0}, Json::array(), false))};
     Json other = object("Other", true);
-    other["children"] = {siren(car("Elsewhere", {0, 0, 40}))};
+    // A list of one written as such: a braced json of one json is that json under clang.
+    other["children"] = Json::array({siren(car("Elsewhere", {0, 0, 40}))});
     enter_level(level_scene({shown, other}, {{"Levels", {"L0", "Shown", "Other"}}}));
     ASSERT_FALSE(active("Other"));
     comp<GameManager>("GM").ToggleSiren();
