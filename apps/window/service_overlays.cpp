@@ -169,9 +169,25 @@ void ServiceOverlays::draw_calendar(platform::LocalServices& s, Vec2 window, flo
         UiRect top = r, bottom = r;
         top.min.y = r.min.y + r.size().y * 0.55f;
         bottom.max.y = top.min.y;
-        label("Day " + std::to_string(d), top, static_cast<int>(24 * k), kInk, true);
-        label(std::to_string(days[static_cast<std::size_t>(d - 1)].reward), bottom,
-              static_cast<int>(28 * k), {0.3f, 0.25f, 0.1f, 1});
+        UiRect title = top;
+        title.min.y = r.max.y - r.size().y * 0.25f;
+        label("Day " + std::to_string(d), title, static_cast<int>(24 * k), kInk, true);
+        // Each day shows what it gives: coins with their amount, the livery, rims or plates
+        // as their picture.
+        const auto& day = days[static_cast<std::size_t>(d - 1)];
+        UiRect pic{{r.min.x + r.size().x * 0.2f, r.min.y + r.size().y * 0.28f},
+                   {r.max.x - r.size().x * 0.2f, title.min.y}};
+        const bool coins = day.picture.starts_with("coins");
+        const Color tint = coins ? Color{0.95f, 0.72f, 0.12f, 1} : Color{0.2f, 0.35f, 0.75f, 1};
+        const bool drawn = icons_ && icons_->draw(batch_, day.picture, pic, tint);
+        UiRect amount = r;
+        amount.max.y = r.min.y + r.size().y * 0.28f;
+        const char* what = day.picture == "brazil_skin"    ? "Livery"
+                           : day.picture == "rim"          ? "Rims"
+                           : day.picture == "number_plate" ? "Plates"
+                                                           : nullptr;
+        label(what ? std::string(what) : std::to_string(day.reward), drawn ? amount : bottom,
+              static_cast<int>(24 * k), {0.3f, 0.25f, 0.1f, 1});
         if (claimable)
             controls_.push_back({r,
                                  [d](platform::LocalServices& ls) {

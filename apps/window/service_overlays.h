@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/window/icon_font.h"
 #include "apps/window/quad_batch.h"
 #include "apps/window/text_cache.h"
 #include "apps/window/ui_layout.h"
@@ -38,6 +39,7 @@ public:
     float dp_width() const { return dp_width_; }
     // Whether a tap at `p` would go to an overlay (a control, a banner, anything while modal).
     bool takes(Vec2 p) const;
+    void set_icons(IconFont* icons) { icons_ = icons; }
 
     // The controls of the last drawn frame, topmost last: what a tap can press.
     struct Control {
@@ -60,6 +62,7 @@ private:
     QuadBatch& batch_;
     TextCache& texts_;
     float dp_width_;
+    IconFont* icons_ = nullptr;
     double ad_seconds_;
     std::vector<Control> controls_;
     std::vector<UiRect> banners_;

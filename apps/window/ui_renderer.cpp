@@ -149,7 +149,8 @@ void UiRenderer::draw_element(const UiElement& e) {
         UiRect r = e.rect;
         const float fill = std::clamp(img->fillAmount, 0.f, 1.f);
         r.max.x = r.min.x + r.size().x * fill;
-        batch_.rect(r, c);
+        if (!(img->sprite && icons_ && icons_->draw(batch_, img->sprite->image, r, c)))
+            batch_.rect(r, c);
     }
     if (auto* t = shown<Text>(o)) draw_text(t->text, t->color, t->fontSize, t->alignment, e);
     if (auto* rt = shown<RichText>(o); rt && !rt->text.empty()) draw_rich_text(*rt, e);

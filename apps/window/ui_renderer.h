@@ -6,6 +6,7 @@
 
 #include "apps/window/quad_batch.h"
 #include "apps/window/text_cache.h"
+#include "apps/window/icon_font.h"
 #include "apps/window/ui_layout.h"
 
 namespace qv {
@@ -31,6 +32,8 @@ public:
     };
 
     UiRenderer(QuadBatch& batch, TextCache& texts) : batch_(batch), texts_(texts) {}
+    // Sprites that name a picture the icon font has are drawn as that picture.
+    void set_icons(IconFont* icons) { icons_ = icons; }
 
     // The strips the ads hold; the canvas keeps clear of them from the next draw on.
     void set_insets(const ScreenInsets& insets) { layout_.set_insets(insets); }
@@ -62,6 +65,7 @@ private:
 
     QuadBatch& batch_;
     TextCache& texts_;
+    IconFont* icons_ = nullptr;
     UiLayout layout_;
     std::vector<UiElement> elements_;
     std::vector<DrawnText> drawn_texts_;

@@ -63,6 +63,7 @@ struct WindowApp::Session final : app::ScriptHost {
     std::unique_ptr<TextCache> texts;
     std::unique_ptr<SceneRenderer> scene;
     std::unique_ptr<UiRenderer> ui;
+    std::unique_ptr<IconFont> icons;
     std::unique_ptr<ServiceOverlays> overlays;
     std::optional<app::Script> script;
     std::unique_ptr<app::ScriptRunner> runner;
@@ -95,6 +96,7 @@ struct WindowApp::Session final : app::ScriptHost {
 
     ~Session() {
         overlays.reset();
+        icons.reset();
         ui.reset();
         scene.reset();
         texts.reset();
@@ -348,9 +350,15 @@ struct WindowApp::Session final : app::ScriptHost {
         scene = std::make_unique<SceneRenderer>();
         batch->use_atlas(&texts->atlas());
         ui = std::make_unique<UiRenderer>(*batch, *texts);
+        icons = std::make_unique<IconFont>();
+        if (!icons->ready())
+            std::cerr << "quorvane: no Font Awesome font found (fonts-font-awesome); icons are "
+                         "drawn as plain squares\n";
+        ui->set_icons(icons.get());
         overlays = std::make_unique<ServiceOverlays>(
             *batch, *texts, setting(s, {"ads", "screen", "width_dp"}, 732),
             setting(s, {"ads", "full_screen", "duration_seconds"}, 5));
+        overlays->set_icons(icons.get());
         pointer.on_press = [this](int finger, Vec2 p) { on_press(finger, p); };
         pointer.on_release = [this](int finger, Vec2 p) { on_release(finger, p); };
         try {
