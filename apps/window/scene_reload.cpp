@@ -1,6 +1,8 @@
 #include "apps/window/scene_reload.h"
 
+#include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 
 namespace qv::window {
@@ -69,10 +71,20 @@ std::optional<std::string> SceneReload::reload(Runtime& rt) {
     const std::string scene = rt.active_scene_name();
     rt.loader().forget_prefabs();
     // Built once here to find its mistakes: a scene that does not load keeps the one on screen.
+    std::unique_ptr<Scene> fresh;
     try {
-        rt.loader().load_file(rt.scene_file(scene), scene);
+        fresh = rt.loader().load_file(rt.scene_file(scene), scene);
     } catch (const std::exception& e) {
         return std::string("not reloaded: ") + e.what();
+    }
+    // An object of the scene that lives for the whole run (the services the first scene brings
+    // up) would come back as a second copy beside the first, which a fresh run never has.
+    for (Object* kept : rt.roots()) {
+        if (!kept->persistent()) continue;
+        for (const auto& root : fresh->roots())
+            if (root->name == kept->name)
+                return "not reloaded: " + scene + " places '" + kept->name +
+                       "', which lives for the whole run; start the window again to see the edit";
     }
     rt.set_time_scale(1);
     rt.load_scene(scene);

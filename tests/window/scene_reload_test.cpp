@@ -25,7 +25,10 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "qv-reload-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         dir_ = pattern;
-        write("build.json", R"({"scenes": ["First", "Second"]})");
+        write("build.json", R"({"scenes": ["First", "Second", "Services"]})");
+        // Like the game's first scene: an object that makes itself kept for the whole run.
+        write("scenes/Services.json",
+              R"({"objects": [{"name": "Kept", "components": [{"type": "AppOpen"}]}]})");
         write("prefabs/Sign.json", R"({"name": "Sign", "components": [{"type": "Text", "text": "sign one"}]})");
         write("scenes/First.json", scene("title one"));
         write("scenes/Second.json", R"({"objects": [{"name": "Other"}]})");
@@ -131,6 +134,22 @@ TEST_F(SceneReloadTest, AnotherScenesFileDoesNotReloadTheCurrentOne) {
     write("scenes/Second.json", R"({"objects": [{"name": "Other3"}]})");
     EXPECT_EQ(poll(), "reloading Second");
     EXPECT_NE(rt().find_object("Other3"), nullptr);
+}
+
+TEST_F(SceneReloadTest, AScenePlacingAnObjectKeptForTheWholeRunIsNotDoubled) {
+    rt().load_scene("Services");
+    rt().frame(1.0 / 60);
+    ASSERT_EQ(rt().active_scene_name(), "Services");
+    ASSERT_NE(poll(), std::nullopt);  // the baseline
+    write("scenes/Services.json",
+          R"({"objects": [{"name": "Kept", "components": [{"type": "AppOpen"}]}, {"name": "New"}]})");
+    auto said = poll();
+    ASSERT_TRUE(said.has_value());
+    EXPECT_NE(said->find("not reloaded: Services places 'Kept'"), std::string::npos) << *said;
+    int kept = 0;
+    for (Object* r : rt().roots()) kept += r->name == "Kept";
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(rt().find_object("New"), nullptr);
 }
 
 }  // namespace
