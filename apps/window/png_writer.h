@@ -7,7 +7,7 @@
 
 namespace qv::window {
 
-// Screenshots as PNG through libpng: 8-bit RGB, rows top to bottom, each row filtered with "up".
+// Screenshots as PNG (libpng on the desktop, zlib alone in the browser): 8-bit RGB, rows top to bottom, each row filtered with "up".
 class PngWriter {
 public:
     // `rgb` holds width * height * 3 bytes, the first row being the top of the picture; empty

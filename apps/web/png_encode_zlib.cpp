@@ -1,10 +1,8 @@
 // The web build writes screenshots with zlib alone (its libraries have no libpng); the same
-// interface as apps/window/png_writer.cpp, which the desktop build uses.
+// encoder interface as apps/window/png_encode.cpp, which the desktop build uses.
 #include "apps/window/png_writer.h"
 
 #include <cstring>
-#include <fstream>
-#include <system_error>
 
 #include <zlib.h>
 
@@ -63,32 +61,6 @@ std::vector<std::uint8_t> PngWriter::encode(int width, int height, const std::ui
     put_chunk(out, "IDAT", packed.data(), packed.size());
     put_chunk(out, "IEND", nullptr, 0);
     return out;
-}
-
-bool PngWriter::write(const std::filesystem::path& file, int width, int height,
-                      const std::uint8_t* rgb, std::string& err) {
-    const auto bytes = encode(width, height, rgb);
-    const auto tmp = std::filesystem::path(file.string() + ".tmp");
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            err = "cannot write " + tmp.string();
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            err = "cannot write " + tmp.string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        err = "cannot rename " + tmp.string() + " to " + file.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
 }
 
 }  // namespace qv::window
