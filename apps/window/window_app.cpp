@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 #include <iostream>
 #include <map>
 #include <optional>
@@ -380,7 +382,11 @@ struct WindowApp::Session final : app::ScriptHost {
             last_scene = rt().active_scene();
             frames_in_scene = 0;
         }
-        if (++frames_in_scene == 2 || frames_in_scene == 120) malloc_trim(0);
+        if (++frames_in_scene == 2 || frames_in_scene == 120) {
+#if defined(__GLIBC__)
+            malloc_trim(0);  // only glibc keeps freed memory this way; the browser's heap cannot shrink
+#endif
+        }
     }
 
     void draw(float dt) {
