@@ -172,8 +172,10 @@ async function run() {
     // The old page is marked, so that only the new one's first frame counts.
     await browser.evaluate('window.qvOldPage = true');
     await browser.send('Page.reload', { ignoreCache: true });
+    // While the old page goes, an evaluation can be cut off by the navigation itself; that is
+    // "not yet", not a failure.
     await waitFor('the first frame after the reload', 30, () =>
-      browser.evaluate('!window.qvOldPage && window.Module && Module.qvFirstFrameMs'));
+      browser.evaluate('!window.qvOldPage && window.Module && Module.qvFirstFrameMs').catch(() => null));
     const again = await storedCoins();
     if (again !== coins) problems.push(`after the reload the saved coins are ${again}, not ${coins}`);
     else say(`after the reload the saved coins are still ${again}`);
