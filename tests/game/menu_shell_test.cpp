@@ -83,12 +83,6 @@ Names lock_but(const std::string& keep) {
         if (p != keep) out.push_back(p);
     return out;
 }
-Names country_but(const std::string& keep) {
-    Names out;
-    for (const auto& p : kCountryPanels)
-        if (p != keep) out.push_back(p);
-    return out;
-}
 // Objects no garage row touches.
 const Names kMenuAndCameras = {"mainmenu", "CustomizationCamera", "MainMenuCamera",
                                "NumberPlateCamera", "Extras_0"};
