@@ -405,14 +405,17 @@ std::vector<std::string> prefab_chain(const std::string& label) {
 }
 }  // namespace
 
-json SceneLoader::expand(const json& node, const std::string& label, int depth, int* reach,
+json SceneLoader::expand(json node, const std::string& label, int depth, int* reach,
                          bool defer) const {
     if (depth > kMaxDepth) throw SceneError(label + ": objects or prefabs nested too deeply");
     if (reach) *reach = std::max(*reach, depth);
     if (!node.is_object()) throw SceneError(label + ": an object must be a JSON object");
-    auto expand_children = [&](const json& kids) {
+    // node is this call's own copy, so its parts move on rather than being copied again: a
+    // generated level hands over a thousand pieces.
+    auto expand_children = [&](json& kids) {
         json out = json::array();
-        for (auto& ch : kids) out.push_back(expand(ch, label, depth + 1, reach));
+        out.get_ref<json::array_t&>().reserve(kids.size());
+        for (auto& ch : kids) out.push_back(expand(std::move(ch), label, depth + 1, reach));
         return out;
     };
     if (node.contains("prefab")) {
@@ -450,35 +453,27 @@ json SceneLoader::expand(const json& node, const std::string& label, int depth, 
                 throw SceneError(label + ": \"overrides\" maps child paths to object keys");
             for (auto& [path, over] : node["overrides"].items()) {
                 json* child = find_child_spec(out, path, [&](json& deferred) {
-                    deferred = expand(deferred, label, depth + 2, nullptr, false);
+                    deferred = expand(std::move(deferred), label, depth + 2, nullptr, false);
                 });
                 if (!child)
                     throw SceneError(label + ": prefab " + name + " has no child '" + path + "'");
-                merge_object(*child, expand(over, label, depth + 1, reach));
+                merge_object(*child, expand(std::move(over), label, depth + 1, reach));
             }
         }
         json rest = json::object();
         for (auto& [k, v] : node.items()) {
             if (k == "prefab" || k == "overrides") continue;
-            rest[k] = k == "children" ? expand_children(v) : v;
+            rest[k] = k == "children" ? expand_children(v) : std::move(v);
         }
         merge_object(out, std::move(rest));
         return out;
     }
-    // A part with no prefab anywhere in it is copied whole, which is far cheaper than key by key.
+    // A part with no prefab anywhere in it is kept whole.
     if (!uses_prefab(node)) return node;
-    if (has_generator(node)) {
-        json generated = node;
-        generate(generated, label);
-        json out = json::object();
-        for (auto& [k, v] : generated.items())
-            out[k] = k == "children" && v.is_array() ? expand_children(v) : std::move(v);
-        return out;
-    }
-    json out = json::object();
+    if (has_generator(node)) generate(node, label);
     for (auto& [k, v] : node.items())
-        out[k] = k == "children" && v.is_array() ? expand_children(v) : v;
-    return out;
+        if (k == "children" && v.is_array()) v = expand_children(v);
+    return node;
 }
 
 void SceneLoader::generate(json& node, const std::string& label) const {

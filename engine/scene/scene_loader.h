@@ -82,7 +82,7 @@ private:
 
     // reach, when given, is raised to the deepest depth the expansion went.
     // defer: an instance that only places its prefab is left for the builder (see expand).
-    nlohmann::json expand(const nlohmann::json& node, const std::string& label, int depth,
+    nlohmann::json expand(nlohmann::json node, const std::string& label, int depth,
                           int* reach = nullptr, bool defer = true) const;
     // How the builder finds the cached expansion of a prefab an expansion left an instance of.
     std::function<std::shared_ptr<const nlohmann::json>(const std::string&)> builder_expansion()
