@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <variant>
@@ -358,6 +359,18 @@ public:
             {std::move(name), ArgTraits<Arg>::kind, [fn](Component& c, const OpArg& a) {
                  (static_cast<T&>(c).*fn)(ArgTraits<Arg>::get(a));
              }});
+        return *this;
+    }
+
+    // An operation without an argument written as a callable on the component, for a class that
+    // registers a family of operations from one table of its own.
+    template <class F,
+              std::enable_if_t<std::is_invocable_v<F&, T&> && !std::is_member_function_pointer_v<F>,
+                               int> = 0>
+    Binder& op(std::string name, F fn) {
+        info_.ops.push_back(
+            {std::move(name), ArgKind::None,
+             [fn = std::move(fn)](Component& c, const OpArg&) { fn(static_cast<T&>(c)); }});
         return *this;
     }
 

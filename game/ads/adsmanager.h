@@ -27,22 +27,23 @@ public:
     std::string BannerRectangleID;
     std::string InterstitialID;
 
-    // Read by the placement policy, which shows and hides the views itself.
-    std::shared_ptr<platform::BannerView> _bannerView;
-    std::shared_ptr<platform::BannerView> _bannerRectangleView;
-    std::shared_ptr<platform::InterstitialAd> _interstitialAd;
-
     void awake() override;
     void start() override;
     void on_pause(bool paused) override;
     void on_destroy() override;
 
+    // What the placement policy asks of it: each does nothing while its ad is not there.
     void BannerShow();
     void BannerHide();
     void RectangleBannerShow();
     void RectangleBannerHide();
     void LoadInterstitialAd();
     void ShowAdmobIntersititial();
+
+    // The ads as they stand, null until created or loaded (and after a load failure).
+    const platform::BannerView* banner_view() const { return _bannerView.get(); }
+    const platform::BannerView* rectangle_view() const { return _bannerRectangleView.get(); }
+    const platform::InterstitialAd* interstitial_ad() const { return _interstitialAd.get(); }
 
     // Consecutive bottom-banner load failures since the last success.
     int banner_failures() const { return banner_failures_; }
@@ -73,6 +74,9 @@ private:
     std::string unit(const std::string& field, const char* setting) const;
     Ref<Adsmanager> self();
 
+    std::shared_ptr<platform::BannerView> _bannerView;
+    std::shared_ptr<platform::BannerView> _bannerRectangleView;
+    std::shared_ptr<platform::InterstitialAd> _interstitialAd;
     int banner_failures_ = 0;
     bool in_background_ = false;
     // A bottom-banner request that came due while the app was in the background.

@@ -10,42 +10,53 @@ using RCM = RemoteConfigManager;
 
 // The keys are the remote configuration's own and irregular on purpose ("Rec_" for most
 // rectangles but "Rect_BottomRight", "Int_LevelsSelection", "Banner_Gameplay" against
-// "Int_MainMenu_GamePlay"): they must match what the service side holds.
+// "Int_MainMenu_GamePlay"): they must match what the service side holds. The rows stand in the
+// order the operations are listed.
 const RCM::Flag RCM::kFlags[34] = {
-    {&RCM::Rect_Pause, "Rec_OnPause"},
-    {&RCM::Rect_Comp, "Rec_OnComplete"},
-    {&RCM::Rect_Fail, "Rec_OnFail"},
-    {&RCM::Rect_Setting, "Rec_OnSetting"},
-    {&RCM::Rect_Loading, "Rec_OnLoading"},
-    {&RCM::Rect_Exit, "Rec_OnExit"},
-    {&RCM::Rect_RateUs, "Rec_OnRateUs"},
-    {&RCM::Rect_MainMenu_Settings, "Rec_OnMainMenu_Settings"},
-    {&RCM::Inter_Restart, "Int_Restart"},
-    {&RCM::Inter_Home, "Int_Home"},
-    {&RCM::Inter_Next, "Int_Next"},
-    {&RCM::Inter_Pause, "Int_Pause"},
-    {&RCM::Inter_Exit, "Int_Exit"},
-    {&RCM::Inter_MainMenu, "Int_MainMenu"},
-    {&RCM::Inter_ModeSel, "Int_ModeSelection"},
-    {&RCM::Inter_RateUs, "Int_RateUs"},
-    {&RCM::Inter_MainMenu_Gameplay, "Int_MainMenu_GamePlay"},
-    {&RCM::Inter_LevelSel, "Int_LevelsSelection"},
-    {&RCM::Inter_PlayerSel, "Int_PlayerSelection"},
-    {&RCM::Inter_Setting, "Int_Setting"},
-    {&RCM::Inter_Comp, "Int_Complete"},
-    {&RCM::Inter_Lose, "Int_Lose"},
-    {&RCM::Inter_BikeSel, "Int_BikeSelection"},
-    {&RCM::Inter_Garage, "Int_Garage"},
-    {&RCM::Inter_Store, "Int_Store"},
-    {&RCM::Banner_Menu, "Banner_Menu"},
-    {&RCM::Banner_GamePlay, "Banner_Gameplay"},
-    {&RCM::Banner_Splash, "Banner_Splash"},
-    {&RCM::Tap_To_Play_AdaptiveBanner, "Tap_To_Play_AdaptiveBanner"},
-    {&RCM::Settings_AdaptiveBanner, "Settings_AdaptiveBanner"},
-    {&RCM::Gameplay_AdaptiveBanner, "Gameplay_AdaptiveBanner"},
-    {&RCM::App_Open, "App_Open"},
-    {&RCM::_rectBottomRight, "Rect_BottomRight"},
-    {&RCM::rateUsPanel, "RateUsPanel"},
+    {&RCM::Rect_Pause, "Rec_OnPause", "ShowRectangle_Pause", Ad::Rectangle},
+    {&RCM::Rect_Comp, "Rec_OnComplete", "ShowRectangle_Complete", Ad::Rectangle},
+    {&RCM::_rectBottomRight, "Rect_BottomRight", "ShowRectangle_Complete_Bottom_Right",
+     Ad::Rectangle},
+    {&RCM::Rect_Fail, "Rec_OnFail", "ShowRectangle_Fail", Ad::Rectangle},
+    {&RCM::Rect_Setting, "Rec_OnSetting", "ShowRectangle_Setting", Ad::Rectangle},
+    {&RCM::Rect_MainMenu_Settings, "Rec_OnMainMenu_Settings", "ShowRectangle_MainMenu_Settings",
+     Ad::Rectangle},
+    {&RCM::Rect_Loading, "Rec_OnLoading", "ShowRectangle_Loading", Ad::Rectangle},
+    {&RCM::Rect_Exit, "Rec_OnExit", "ShowRectangle_Exit", Ad::Rectangle},
+    {&RCM::Rect_RateUs, "Rec_OnRateUs", "ShowRectangle_RateUs", Ad::Rectangle},
+    {&RCM::Inter_Restart, "Int_Restart", "Show_Admob_Interstitial_Restart", Ad::Interstitial},
+    {&RCM::Inter_Home, "Int_Home", "Show_Admob_Interstitial_Home", Ad::Interstitial},
+    {&RCM::Inter_Next, "Int_Next", "Show_Admob_Interstitial_Next", Ad::Interstitial},
+    {&RCM::Inter_RateUs, "Int_RateUs", "Show_Admob_Interstitial_RateUs", Ad::Interstitial},
+    {&RCM::Inter_Pause, "Int_Pause", "Show_Admob_Interstitial_Pause", Ad::Interstitial},
+    {&RCM::Inter_Exit, "Int_Exit", "Show_Admob_Interstitial_Exit", Ad::Interstitial},
+    {&RCM::Inter_MainMenu_Gameplay, "Int_MainMenu_GamePlay",
+     "Show_Admob_Interstitial_MainMenu_Gameplay", Ad::Interstitial},
+    {&RCM::Inter_MainMenu, "Int_MainMenu", "Show_Admob_Interstitial_MainMenu", Ad::Interstitial},
+    {&RCM::Inter_ModeSel, "Int_ModeSelection", "Show_Admob_Interstitial_ModeSelection",
+     Ad::Interstitial},
+    {&RCM::Inter_LevelSel, "Int_LevelsSelection", "Show_Admob_Interstitial_LevelSelection",
+     Ad::Interstitial},
+    {&RCM::Inter_PlayerSel, "Int_PlayerSelection", "Show_Admob_Interstitial_PlayerSelection",
+     Ad::Interstitial},
+    {&RCM::Inter_BikeSel, "Int_BikeSelection", "Show_Admob_Interstitial_BikeSelection",
+     Ad::Interstitial},
+    {&RCM::Inter_Garage, "Int_Garage", "Show_Admob_Interstitial_Garage", Ad::Interstitial},
+    {&RCM::Inter_Store, "Int_Store", "Show_Admob_Interstitial_Store", Ad::Interstitial},
+    {&RCM::Inter_Setting, "Int_Setting", "Show_Admob_Interstitial_Setting", Ad::Interstitial},
+    {&RCM::Inter_Comp, "Int_Complete", "Show_Admob_Interstitial_Complete", Ad::Interstitial},
+    {&RCM::Inter_Lose, "Int_Lose", "Show_Admob_Interstitial_Lose", Ad::Interstitial},
+    {&RCM::Banner_Menu, "Banner_Menu", "ShowTopBanner_Menu", Ad::Banner},
+    {&RCM::Banner_GamePlay, "Banner_Gameplay", "ShowTopBanner_GamePlay", Ad::Banner},
+    {&RCM::Banner_Splash, "Banner_Splash", "ShowTopBanner_Splash", Ad::Banner},
+    {&RCM::Tap_To_Play_AdaptiveBanner, "Tap_To_Play_AdaptiveBanner", "ShowAdaptiveBanner_TapToPlay",
+     Ad::Banner},
+    {&RCM::Settings_AdaptiveBanner, "Settings_AdaptiveBanner", "ShowAdaptiveBanner_Settings",
+     Ad::Banner},
+    {&RCM::Gameplay_AdaptiveBanner, "Gameplay_AdaptiveBanner", "ShowAdaptiveBanner_Gameplay",
+     Ad::Banner},
+    {&RCM::App_Open, "App_Open", "app_open", Ad::AppOpen},
+    {&RCM::rateUsPanel, "RateUsPanel", nullptr, Ad::None},
 };
 
 void RCM::awake() {
@@ -81,129 +92,36 @@ void RCM::Intialize_Ads(const platform::FetchResponse&) {
     for (const auto& flag : kFlags) this->*flag.field = config_->get_bool(flag.key, false);
 }
 
-void RCM::show_rectangle(bool flag) {
-    if (!flag) return;
-    Adsmanager::instance(runtime()).with([](Adsmanager& ads) {
-        if (ads._bannerRectangleView) ads._bannerRectangleView->show();
+void RCM::place(bool RCM::*flag) {
+    for (const Flag& f : kFlags) {
+        if (f.field != flag) continue;
+        place(f);
+        return;
+    }
+}
+
+void RCM::place(const Flag& flag) {
+    if (!(this->*flag.field)) return;
+    if (flag.ad == Ad::AppOpen) {
+        auto* mediation = runtime().service<platform::Mediation>();
+        if (!mediation) {
+            runtime().log().error(
+                "RemoteConfigManager: no ads-mediation service for the app-open ad.");
+            return;
+        }
+        if (mediation->is_app_open_available()) mediation->show_app_open();
+        return;
+    }
+    const Ad ad = flag.ad;
+    Adsmanager::instance(runtime()).with([ad](Adsmanager& ads) {
+        if (ad == Ad::Rectangle) ads.RectangleBannerShow();
+        if (ad == Ad::Banner) ads.BannerShow();
+        if (ad == Ad::Interstitial) ads.ShowAdmobIntersititial();
     });
-}
-
-void RCM::show_banner(bool flag) {
-    if (!flag) return;
-    Adsmanager::instance(runtime()).with([](Adsmanager& ads) {
-        if (ads._bannerView) ads._bannerView->show();
-    });
-}
-
-void RCM::show_interstitial(bool flag) {
-    if (!flag) return;
-    Adsmanager::instance(runtime()).with([](Adsmanager& ads) { ads.ShowAdmobIntersititial(); });
-}
-
-void RCM::ShowRectangle_Pause() {
-    show_rectangle(Rect_Pause);
-}
-void RCM::ShowRectangle_Complete() {
-    show_rectangle(Rect_Comp);
-}
-// The rectangle stays where it was created (top right); only the flag differs.
-void RCM::ShowRectangle_Complete_Bottom_Right() {
-    show_rectangle(_rectBottomRight);
-}
-void RCM::ShowRectangle_Fail() {
-    show_rectangle(Rect_Fail);
-}
-void RCM::ShowRectangle_Setting() {
-    show_rectangle(Rect_Setting);
-}
-void RCM::ShowRectangle_MainMenu_Settings() {
-    show_rectangle(Rect_MainMenu_Settings);
-}
-void RCM::ShowRectangle_Loading() {
-    show_rectangle(Rect_Loading);
-}
-void RCM::ShowRectangle_Exit() {
-    show_rectangle(Rect_Exit);
-}
-void RCM::ShowRectangle_RateUs() {
-    show_rectangle(Rect_RateUs);
 }
 
 void RCM::HideRectangle() {
-    Adsmanager::instance(runtime()).with([](Adsmanager& ads) {
-        if (ads._bannerRectangleView) ads._bannerRectangleView->hide();
-    });
-}
-
-void RCM::Show_Admob_Interstitial_Restart() {
-    show_interstitial(Inter_Restart);
-}
-void RCM::Show_Admob_Interstitial_Home() {
-    show_interstitial(Inter_Home);
-}
-void RCM::Show_Admob_Interstitial_Next() {
-    show_interstitial(Inter_Next);
-}
-void RCM::Show_Admob_Interstitial_RateUs() {
-    show_interstitial(Inter_RateUs);
-}
-void RCM::Show_Admob_Interstitial_Pause() {
-    show_interstitial(Inter_Pause);
-}
-void RCM::Show_Admob_Interstitial_Exit() {
-    show_interstitial(Inter_Exit);
-}
-void RCM::Show_Admob_Interstitial_MainMenu_Gameplay() {
-    show_interstitial(Inter_MainMenu_Gameplay);
-}
-void RCM::Show_Admob_Interstitial_MainMenu() {
-    show_interstitial(Inter_MainMenu);
-}
-void RCM::Show_Admob_Interstitial_ModeSelection() {
-    show_interstitial(Inter_ModeSel);
-}
-void RCM::Show_Admob_Interstitial_LevelSelection() {
-    show_interstitial(Inter_LevelSel);
-}
-void RCM::Show_Admob_Interstitial_PlayerSelection() {
-    show_interstitial(Inter_PlayerSel);
-}
-void RCM::Show_Admob_Interstitial_BikeSelection() {
-    show_interstitial(Inter_BikeSel);
-}
-void RCM::Show_Admob_Interstitial_Garage() {
-    show_interstitial(Inter_Garage);
-}
-void RCM::Show_Admob_Interstitial_Store() {
-    show_interstitial(Inter_Store);
-}
-void RCM::Show_Admob_Interstitial_Setting() {
-    show_interstitial(Inter_Setting);
-}
-void RCM::Show_Admob_Interstitial_Complete() {
-    show_interstitial(Inter_Comp);
-}
-void RCM::Show_Admob_Interstitial_Lose() {
-    show_interstitial(Inter_Lose);
-}
-
-void RCM::ShowTopBanner_Menu() {
-    show_banner(Banner_Menu);
-}
-void RCM::ShowTopBanner_GamePlay() {
-    show_banner(Banner_GamePlay);
-}
-void RCM::ShowTopBanner_Splash() {
-    show_banner(Banner_Splash);
-}
-void RCM::ShowAdaptiveBanner_TapToPlay() {
-    show_banner(Tap_To_Play_AdaptiveBanner);
-}
-void RCM::ShowAdaptiveBanner_Settings() {
-    show_banner(Settings_AdaptiveBanner);
-}
-void RCM::ShowAdaptiveBanner_Gameplay() {
-    show_banner(Gameplay_AdaptiveBanner);
+    Adsmanager::instance(runtime()).with([](Adsmanager& ads) { ads.RectangleBannerHide(); });
 }
 
 void RCM::HideTopBanner() {
@@ -213,58 +131,14 @@ void RCM::HideTopBanner() {
         runtime().log().error("RemoteConfigManager: no ads-mediation service to hide its banner.");
 }
 
-void RCM::app_open() {
-    if (!App_Open) return;
-    auto* mediation = runtime().service<platform::Mediation>();
-    if (!mediation) {
-        runtime().log().error("RemoteConfigManager: no ads-mediation service for the app-open ad.");
-        return;
-    }
-    if (mediation->is_app_open_available()) mediation->show_app_open();
-}
-
 bool RCM::ShowRateUsPanel() const {
     return rateUsPanel;
 }
 
 void RCM::bind(Binder<RCM>& b) {
-    b.op("ShowRectangle_Pause", &RCM::ShowRectangle_Pause)
-        .op("ShowRectangle_Complete", &RCM::ShowRectangle_Complete)
-        .op("ShowRectangle_Complete_Bottom_Right", &RCM::ShowRectangle_Complete_Bottom_Right)
-        .op("ShowRectangle_Fail", &RCM::ShowRectangle_Fail)
-        .op("ShowRectangle_Setting", &RCM::ShowRectangle_Setting)
-        .op("ShowRectangle_MainMenu_Settings", &RCM::ShowRectangle_MainMenu_Settings)
-        .op("ShowRectangle_Loading", &RCM::ShowRectangle_Loading)
-        .op("ShowRectangle_Exit", &RCM::ShowRectangle_Exit)
-        .op("ShowRectangle_RateUs", &RCM::ShowRectangle_RateUs)
-        .op("HideRectangle", &RCM::HideRectangle)
-        .op("Show_Admob_Interstitial_Restart", &RCM::Show_Admob_Interstitial_Restart)
-        .op("Show_Admob_Interstitial_Home", &RCM::Show_Admob_Interstitial_Home)
-        .op("Show_Admob_Interstitial_Next", &RCM::Show_Admob_Interstitial_Next)
-        .op("Show_Admob_Interstitial_RateUs", &RCM::Show_Admob_Interstitial_RateUs)
-        .op("Show_Admob_Interstitial_Pause", &RCM::Show_Admob_Interstitial_Pause)
-        .op("Show_Admob_Interstitial_Exit", &RCM::Show_Admob_Interstitial_Exit)
-        .op("Show_Admob_Interstitial_MainMenu_Gameplay",
-            &RCM::Show_Admob_Interstitial_MainMenu_Gameplay)
-        .op("Show_Admob_Interstitial_MainMenu", &RCM::Show_Admob_Interstitial_MainMenu)
-        .op("Show_Admob_Interstitial_ModeSelection", &RCM::Show_Admob_Interstitial_ModeSelection)
-        .op("Show_Admob_Interstitial_LevelSelection", &RCM::Show_Admob_Interstitial_LevelSelection)
-        .op("Show_Admob_Interstitial_PlayerSelection",
-            &RCM::Show_Admob_Interstitial_PlayerSelection)
-        .op("Show_Admob_Interstitial_BikeSelection", &RCM::Show_Admob_Interstitial_BikeSelection)
-        .op("Show_Admob_Interstitial_Garage", &RCM::Show_Admob_Interstitial_Garage)
-        .op("Show_Admob_Interstitial_Store", &RCM::Show_Admob_Interstitial_Store)
-        .op("Show_Admob_Interstitial_Setting", &RCM::Show_Admob_Interstitial_Setting)
-        .op("Show_Admob_Interstitial_Complete", &RCM::Show_Admob_Interstitial_Complete)
-        .op("Show_Admob_Interstitial_Lose", &RCM::Show_Admob_Interstitial_Lose)
-        .op("ShowTopBanner_Menu", &RCM::ShowTopBanner_Menu)
-        .op("ShowTopBanner_GamePlay", &RCM::ShowTopBanner_GamePlay)
-        .op("ShowTopBanner_Splash", &RCM::ShowTopBanner_Splash)
-        .op("ShowAdaptiveBanner_TapToPlay", &RCM::ShowAdaptiveBanner_TapToPlay)
-        .op("ShowAdaptiveBanner_Settings", &RCM::ShowAdaptiveBanner_Settings)
-        .op("ShowAdaptiveBanner_Gameplay", &RCM::ShowAdaptiveBanner_Gameplay)
-        .op("HideTopBanner", &RCM::HideTopBanner)
-        .op("app_open", &RCM::app_open);
+    for (const Flag& flag : kFlags)
+        if (flag.op) b.op(flag.op, [&flag](RCM& policy) { policy.place(flag); });
+    b.op("HideRectangle", &RCM::HideRectangle).op("HideTopBanner", &RCM::HideTopBanner);
 }
 QV_COMPONENT(RemoteConfigManager);
 

@@ -108,7 +108,7 @@ TEST_F(AdsmanagerTest, InterstitialLoadFailureEndsInterstitialsForTheRun) {
     rt().run_for(120);
     manager->ShowAdmobIntersititial();
     EXPECT_TRUE(fakes.ads.interstitial_loads.empty());
-    EXPECT_EQ(manager->_interstitialAd, nullptr);
+    EXPECT_EQ(manager->interstitial_ad(), nullptr);
 }
 
 TEST_F(AdsmanagerTest, InterstitialThatCannotOpenIsReplaced) {
@@ -269,7 +269,7 @@ TEST(AdsmanagerWithoutStart, ShowsBeforeTheViewsExistDoNothing) {
     m.BannerShow();
     m.RectangleBannerShow();
     m.ShowAdmobIntersititial();
-    EXPECT_EQ(m._bannerView, nullptr);
+    EXPECT_EQ(m.banner_view(), nullptr);
 }
 
 }  // namespace

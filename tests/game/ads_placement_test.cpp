@@ -18,45 +18,67 @@ enum class Action { Rectangle, Banner, Interstitial, AppOpen };
 struct Placement {
     const char* key;
     void (RCM::*op)();
+    const char* name;  // what a scene calls it by
     Action action;
 };
 
 // Every flag-gated placement with the remote key that gates it.
 const Placement kPlacements[] = {
-    {"Rec_OnPause", &RCM::ShowRectangle_Pause, Action::Rectangle},
-    {"Rec_OnComplete", &RCM::ShowRectangle_Complete, Action::Rectangle},
-    {"Rect_BottomRight", &RCM::ShowRectangle_Complete_Bottom_Right, Action::Rectangle},
-    {"Rec_OnFail", &RCM::ShowRectangle_Fail, Action::Rectangle},
-    {"Rec_OnSetting", &RCM::ShowRectangle_Setting, Action::Rectangle},
-    {"Rec_OnMainMenu_Settings", &RCM::ShowRectangle_MainMenu_Settings, Action::Rectangle},
-    {"Rec_OnLoading", &RCM::ShowRectangle_Loading, Action::Rectangle},
-    {"Rec_OnExit", &RCM::ShowRectangle_Exit, Action::Rectangle},
-    {"Rec_OnRateUs", &RCM::ShowRectangle_RateUs, Action::Rectangle},
-    {"Int_Restart", &RCM::Show_Admob_Interstitial_Restart, Action::Interstitial},
-    {"Int_Home", &RCM::Show_Admob_Interstitial_Home, Action::Interstitial},
-    {"Int_Next", &RCM::Show_Admob_Interstitial_Next, Action::Interstitial},
-    {"Int_RateUs", &RCM::Show_Admob_Interstitial_RateUs, Action::Interstitial},
-    {"Int_Pause", &RCM::Show_Admob_Interstitial_Pause, Action::Interstitial},
-    {"Int_Exit", &RCM::Show_Admob_Interstitial_Exit, Action::Interstitial},
-    {"Int_MainMenu_GamePlay", &RCM::Show_Admob_Interstitial_MainMenu_Gameplay,
+    {"Rec_OnPause", &RCM::ShowRectangle_Pause, "ShowRectangle_Pause", Action::Rectangle},
+    {"Rec_OnComplete", &RCM::ShowRectangle_Complete, "ShowRectangle_Complete", Action::Rectangle},
+    {"Rect_BottomRight", &RCM::ShowRectangle_Complete_Bottom_Right,
+     "ShowRectangle_Complete_Bottom_Right", Action::Rectangle},
+    {"Rec_OnFail", &RCM::ShowRectangle_Fail, "ShowRectangle_Fail", Action::Rectangle},
+    {"Rec_OnSetting", &RCM::ShowRectangle_Setting, "ShowRectangle_Setting", Action::Rectangle},
+    {"Rec_OnMainMenu_Settings", &RCM::ShowRectangle_MainMenu_Settings,
+     "ShowRectangle_MainMenu_Settings", Action::Rectangle},
+    {"Rec_OnLoading", &RCM::ShowRectangle_Loading, "ShowRectangle_Loading", Action::Rectangle},
+    {"Rec_OnExit", &RCM::ShowRectangle_Exit, "ShowRectangle_Exit", Action::Rectangle},
+    {"Rec_OnRateUs", &RCM::ShowRectangle_RateUs, "ShowRectangle_RateUs", Action::Rectangle},
+    {"Int_Restart", &RCM::Show_Admob_Interstitial_Restart, "Show_Admob_Interstitial_Restart",
      Action::Interstitial},
-    {"Int_MainMenu", &RCM::Show_Admob_Interstitial_MainMenu, Action::Interstitial},
-    {"Int_ModeSelection", &RCM::Show_Admob_Interstitial_ModeSelection, Action::Interstitial},
-    {"Int_LevelsSelection", &RCM::Show_Admob_Interstitial_LevelSelection, Action::Interstitial},
-    {"Int_PlayerSelection", &RCM::Show_Admob_Interstitial_PlayerSelection, Action::Interstitial},
-    {"Int_BikeSelection", &RCM::Show_Admob_Interstitial_BikeSelection, Action::Interstitial},
-    {"Int_Garage", &RCM::Show_Admob_Interstitial_Garage, Action::Interstitial},
-    {"Int_Store", &RCM::Show_Admob_Interstitial_Store, Action::Interstitial},
-    {"Int_Setting", &RCM::Show_Admob_Interstitial_Setting, Action::Interstitial},
-    {"Int_Complete", &RCM::Show_Admob_Interstitial_Complete, Action::Interstitial},
-    {"Int_Lose", &RCM::Show_Admob_Interstitial_Lose, Action::Interstitial},
-    {"Banner_Menu", &RCM::ShowTopBanner_Menu, Action::Banner},
-    {"Banner_Gameplay", &RCM::ShowTopBanner_GamePlay, Action::Banner},
-    {"Banner_Splash", &RCM::ShowTopBanner_Splash, Action::Banner},
-    {"Tap_To_Play_AdaptiveBanner", &RCM::ShowAdaptiveBanner_TapToPlay, Action::Banner},
-    {"Settings_AdaptiveBanner", &RCM::ShowAdaptiveBanner_Settings, Action::Banner},
-    {"Gameplay_AdaptiveBanner", &RCM::ShowAdaptiveBanner_Gameplay, Action::Banner},
-    {"App_Open", &RCM::app_open, Action::AppOpen},
+    {"Int_Home", &RCM::Show_Admob_Interstitial_Home, "Show_Admob_Interstitial_Home",
+     Action::Interstitial},
+    {"Int_Next", &RCM::Show_Admob_Interstitial_Next, "Show_Admob_Interstitial_Next",
+     Action::Interstitial},
+    {"Int_RateUs", &RCM::Show_Admob_Interstitial_RateUs, "Show_Admob_Interstitial_RateUs",
+     Action::Interstitial},
+    {"Int_Pause", &RCM::Show_Admob_Interstitial_Pause, "Show_Admob_Interstitial_Pause",
+     Action::Interstitial},
+    {"Int_Exit", &RCM::Show_Admob_Interstitial_Exit, "Show_Admob_Interstitial_Exit",
+     Action::Interstitial},
+    {"Int_MainMenu_GamePlay", &RCM::Show_Admob_Interstitial_MainMenu_Gameplay,
+     "Show_Admob_Interstitial_MainMenu_Gameplay", Action::Interstitial},
+    {"Int_MainMenu", &RCM::Show_Admob_Interstitial_MainMenu, "Show_Admob_Interstitial_MainMenu",
+     Action::Interstitial},
+    {"Int_ModeSelection", &RCM::Show_Admob_Interstitial_ModeSelection,
+     "Show_Admob_Interstitial_ModeSelection", Action::Interstitial},
+    {"Int_LevelsSelection", &RCM::Show_Admob_Interstitial_LevelSelection,
+     "Show_Admob_Interstitial_LevelSelection", Action::Interstitial},
+    {"Int_PlayerSelection", &RCM::Show_Admob_Interstitial_PlayerSelection,
+     "Show_Admob_Interstitial_PlayerSelection", Action::Interstitial},
+    {"Int_BikeSelection", &RCM::Show_Admob_Interstitial_BikeSelection,
+     "Show_Admob_Interstitial_BikeSelection", Action::Interstitial},
+    {"Int_Garage", &RCM::Show_Admob_Interstitial_Garage, "Show_Admob_Interstitial_Garage",
+     Action::Interstitial},
+    {"Int_Store", &RCM::Show_Admob_Interstitial_Store, "Show_Admob_Interstitial_Store",
+     Action::Interstitial},
+    {"Int_Setting", &RCM::Show_Admob_Interstitial_Setting, "Show_Admob_Interstitial_Setting",
+     Action::Interstitial},
+    {"Int_Complete", &RCM::Show_Admob_Interstitial_Complete, "Show_Admob_Interstitial_Complete",
+     Action::Interstitial},
+    {"Int_Lose", &RCM::Show_Admob_Interstitial_Lose, "Show_Admob_Interstitial_Lose",
+     Action::Interstitial},
+    {"Banner_Menu", &RCM::ShowTopBanner_Menu, "ShowTopBanner_Menu", Action::Banner},
+    {"Banner_Gameplay", &RCM::ShowTopBanner_GamePlay, "ShowTopBanner_GamePlay", Action::Banner},
+    {"Banner_Splash", &RCM::ShowTopBanner_Splash, "ShowTopBanner_Splash", Action::Banner},
+    {"Tap_To_Play_AdaptiveBanner", &RCM::ShowAdaptiveBanner_TapToPlay,
+     "ShowAdaptiveBanner_TapToPlay", Action::Banner},
+    {"Settings_AdaptiveBanner", &RCM::ShowAdaptiveBanner_Settings, "ShowAdaptiveBanner_Settings",
+     Action::Banner},
+    {"Gameplay_AdaptiveBanner", &RCM::ShowAdaptiveBanner_Gameplay, "ShowAdaptiveBanner_Gameplay",
+     Action::Banner},
+    {"App_Open", &RCM::app_open, "app_open", Action::AppOpen},
 };
 
 void PrintTo(const Placement& p, std::ostream* os) {
@@ -150,6 +172,27 @@ TEST_P(MissingKeyTest, OnlyThePlacementOfTheMissingKeyIsSilent) {
 
 INSTANTIATE_TEST_SUITE_P(EveryKey, MissingKeyTest, ::testing::ValuesIn(kPlacements),
                          [](const auto& info) { return std::string(info.param.key); });
+
+// A scene calls the placements by name: the operation bound under each name is gated by the
+// key of the method of that name and shows the same kind of ad.
+TEST_F(PlacementTest, EachBoundOperationIsGatedLikeTheMethodOfItsName) {
+    const TypeInfo* info = Registry::get().find("RemoteConfigManager");
+    ASSERT_NE(info, nullptr);
+    for (const Placement& p : kPlacements) {
+        SCOPED_TRACE(p.name);
+        const OpInfo* op = info->find_op(p.name);
+        ASSERT_NE(op, nullptr);
+        EXPECT_EQ(op->kind, ArgKind::None);
+        fetch(all_true(p.key));
+        int before = shown(p.action);
+        op->call(*policy, {});
+        EXPECT_EQ(shown(p.action), before);
+        fetch({{p.key, true}});
+        before = shown(p.action);
+        op->call(*policy, {});
+        EXPECT_EQ(shown(p.action), before + 1);
+    }
+}
 
 TEST_F(PlacementTest, EachFetchOverwritesEveryFlag) {
     fetch(all_true());
