@@ -5,12 +5,18 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <variant>
 
 #include "apps/common/script.h"
+#include "engine/physics/trigger_events.h"
+#include "engine/render/animator.h"
 #include "engine/scene/assets.h"
+#include "engine/scene/op_binding.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/ui/ui.h"
+#include "game/menu/main_menu_handler.h"
 
 namespace qv::sim {
 
@@ -74,6 +80,34 @@ bool points_outside_the_prefab(const std::string& fault) {
     if (at == std::string::npos || !fault.ends_with("' names no object")) return false;
     std::string path = fault.substr(at + marker.size());
     return !path.starts_with("./") && !path.starts_with("../");
+}
+
+// To the loader a menu command is only a string: one that is not a row of the menu's command
+// table loads fine and makes its button do nothing, so every binding that sends one is checked
+// against the table itself.
+std::vector<std::string> check_menu_commands(const std::vector<std::shared_ptr<Object>>& roots) {
+    using game::MainMenuHandler;
+    const std::string menu = registered_type_name(typeid(MainMenuHandler));
+    std::vector<std::string> faults;
+    auto check = [&](const Object& where, const OpBinding& b) {
+        const auto* command = std::get_if<std::string>(&b.arg);
+        if (b.component_type != menu || b.op != "ButtonFunction" || !command) return;
+        for (const MainMenuHandler::Command& row : MainMenuHandler::Commands())
+            if (row.name == *command) return;
+        faults.push_back("object '" + where.path() + "': '" + *command +
+                         "' is not a row of the menu's command table (ButtonFunction)");
+    };
+    for (const auto& root : roots)
+        root->walk([&](Object& o) {
+            if (auto* button = o.get_component<Button>())
+                for (const OpBinding& b : button->onClick) check(o, b);
+            if (auto* trigger = o.get_component<TriggerEvents>())
+                for (const OpBinding& b : trigger->onEnter) check(o, b);
+            if (auto* animator = o.get_component<Animator>())
+                for (const AnimationClip& clip : animator->clips)
+                    for (const AnimationEvent& e : clip.events) check(o, e.call);
+        });
+    return faults;
 }
 
 std::vector<std::string> read_build_list(const fs::path& content_dir, Checker& checker) {
@@ -208,7 +242,12 @@ ContentReport check_content(const fs::path& content_dir) {
     std::set<std::string> scene_names(build_list.begin(), build_list.end());
     for (const std::string& name : build_list) {
         fs::path file = content_dir / "scenes" / (name + ".json");
-        checker.add(file.string(), checker.load(loader, [&] { loader.load_file(file, name); }));
+        std::unique_ptr<Scene> scene;
+        auto faults = checker.load(loader, [&] { scene = loader.load_file(file, name); });
+        if (scene)
+            for (std::string& fault : check_menu_commands(scene->roots()))
+                faults.push_back(std::move(fault));
+        checker.add(file.string(), std::move(faults));
         ++report.scenes;
     }
     const fs::path prefabs = content_dir / "prefabs";
@@ -216,8 +255,12 @@ ContentReport check_content(const fs::path& content_dir) {
         // Named as a scene names it: its path in prefabs/, "/" between folders, no extension.
         const std::string name =
             fs::relative(file, prefabs).replace_extension().generic_string();
-        auto faults = checker.load(loader, [&] { loader.build_prefab(name); });
+        std::shared_ptr<Object> prefab;
+        auto faults = checker.load(loader, [&] { prefab = loader.build_prefab(name); });
         std::erase_if(faults, points_outside_the_prefab);
+        if (prefab)
+            for (std::string& fault : check_menu_commands({prefab}))
+                faults.push_back(std::move(fault));
         checker.add(file.string(), std::move(faults));
         ++report.prefabs;
     }

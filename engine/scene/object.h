@@ -143,5 +143,9 @@ private:
 inline void show(const Ref<Object>& o, bool active) {
     if (Object* obj = o.get()) obj->set_active(active);
 }
+// The same for every object of a scene list.
+inline void show_all(const std::vector<Ref<Object>>& list, bool active) {
+    for (const auto& o : list) show(o, active);
+}
 
 }  // namespace qv

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/clock.h"
+#include "engine/core/frame_countdown.h"
 #include "engine/physics/car_controller.h"
 #include "engine/prefs/preferences.h"
 #include "engine/render/animator.h"
@@ -32,10 +32,6 @@ constexpr const char* kTransictionTrigger = "Transiction";
 constexpr std::string_view kCountdownPrefix = "Level starting in ";
 constexpr std::string_view kCountdownSuffix = " seconds";
 constexpr const char* kCountdownDone = "0";
-
-void show_all(const std::vector<Ref<Object>>& list, bool active) {
-    for (const auto& o : list) show(o, active);
-}
 
 template <class F>
 void ads(Runtime& rt, F&& fn) {
@@ -242,16 +238,14 @@ void GameManager::Nextlevel() {
 }
 
 Routine GameManager::NextLevelCountdown(double duration) {
-    // The same slack as the engine's own waits, so 4 seconds of 1/60 steps end on frame 240.
-    constexpr double eps = Clock::kEpsilon;
-    double t = 0;
-    while (t < duration - eps) {
-        const int left = static_cast<int>(std::ceil(duration - t - eps));
+    FrameCountdown count(duration);
+    while (count.running()) {
+        const int left = count.seconds_left();
         countDownText.with([left](Text& text) {
             text.text = std::string(kCountdownPrefix) + std::to_string(left) +
                         std::string(kCountdownSuffix);
         });
-        t += runtime().clock().delta_time_exact();
+        count.step(runtime().clock().delta_time_exact());
         co_await next_frame();
     }
     countDownText.with([](Text& text) { text.text = kCountdownDone; });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -195,6 +196,15 @@ public:
     void on_destroy() override;
 
     // --- shell ---------------------------------------------------------------------------------
+    // One row of the menu's command table: the string a button sends to ButtonFunction and the
+    // steps it runs.
+    struct Command {
+        std::string_view name;
+        void (*run)(MainMenuHandler&);
+    };
+    // The command table, for ButtonFunction and for the checks of what the content sends it.
+    static std::span<const Command> Commands();
+    // Runs the row named exactly, letter case included; any other string does nothing.
     void ButtonFunction(std::string currentstate);
     void Hideallpanels();
     void BackButtonToMainMenu();
@@ -204,9 +214,10 @@ public:
     void OnLevelButtonClick(int levelIndex);
     void OnLevelButtonClickCountry(int levelIndex);
     void OnLevelButtonClickStunt(int levelIndex);
-    void LoadLevel(int levelload);
-    void LoadLevel2(int levelload2);
-    void LoadLevel3(int levelload3);
+    // Each loads a level of one mode, by the mode's number in kModes: 2, 3 and 1.
+    void LoadLevel(int levelload) { load_mode_level(2, levelload); }
+    void LoadLevel2(int levelload2) { load_mode_level(3, levelload2); }
+    void LoadLevel3(int levelload3) { load_mode_level(1, levelload3); }
     void HideCareerPanel();
     void HideCountryPanel();
     void HideStuntPanel();
@@ -244,16 +255,17 @@ public:
     void CheckCoinsAndDisableObject(int coinsRequired, qv::Ref<qv::Object> objectToDisable,
                                     qv::Ref<qv::Object> objectToDisable2,
                                     std::string playerPrefsKey);
-    void CheckCoinsAndDisableObject();
-    void CheckCoinsAndDisableObject1();
-    void CheckCoinsAndDisableObject2();
-    void CheckCoinsAndDisableObject3();
-    void CheckCoinsAndDisableObject4();
-    void CheckCoinsAndDisableObject5();
-    void CheckCoinsAndDisableObject6();
-    void CheckCoinsAndDisableObject7();
-    void CheckCoinsAndDisableObject8();
-    void CheckCoinsAndDisableObject9();
+    // The buy buttons of the slots, in slot order.
+    void CheckCoinsAndDisableObject() { buy_unlock_slot(0); }
+    void CheckCoinsAndDisableObject1() { buy_unlock_slot(1); }
+    void CheckCoinsAndDisableObject2() { buy_unlock_slot(2); }
+    void CheckCoinsAndDisableObject3() { buy_unlock_slot(3); }
+    void CheckCoinsAndDisableObject4() { buy_unlock_slot(4); }
+    void CheckCoinsAndDisableObject5() { buy_unlock_slot(5); }
+    void CheckCoinsAndDisableObject6() { buy_unlock_slot(6); }
+    void CheckCoinsAndDisableObject7() { buy_unlock_slot(7); }
+    void CheckCoinsAndDisableObject8() { buy_unlock_slot(8); }
+    void CheckCoinsAndDisableObject9() { buy_unlock_slot(9); }
     void CoinAddition();
     void SaveUnlockedItems();
     void LoadUnlockedItems();
@@ -265,12 +277,13 @@ public:
     // Works through the mediation package and the progress store only, so the reward lands
     // even when the menu (and this controller) is gone by the time the video ends.
     void DoubleYourCoins();
-    void WatchVideoMode();
-    void WatchVideoMode1();
-    void WatchVideoMode_Data(bool complete);
-    void WatchVideoMode_Data1(bool complete);
-    void UpdateButtonStates();
-    void UpdateButtonStates1();
+    // The two rewarded mode unlocks: the country mode, then the stunt mode.
+    void WatchVideoMode() { watch_mode_video(0); }
+    void WatchVideoMode1() { watch_mode_video(1); }
+    void WatchVideoMode_Data(bool complete) { mode_video_done(0, complete); }
+    void WatchVideoMode_Data1(bool complete) { mode_video_done(1, complete); }
+    void UpdateButtonStates() { update_mode_button(0); }
+    void UpdateButtonStates1() { update_mode_button(1); }
     void stopCoroutine();
 
     // The double-coins request without a controller: the level scene's double-coins button
@@ -343,6 +356,16 @@ private:
     qv::Routine LoadingDelay(float delay);
     void set_coin_labels(int balance);
     void clear_add_ons_view();
+    // The steps that rows of the command table share: a panel alone on screen with its ad (and
+    // its analytics report), a mode chosen, a lock panel, an add-on group.
+    void open_panel(const qv::Ref<qv::Object>& panel, void (RemoteConfigManager::*placement)(),
+                    const char* reported = nullptr);
+    void select_mode(void (MainMenuHandler::*hide_other)(), void (MainMenuHandler::*hide_another)(),
+                     std::string_view mode, const qv::Ref<qv::Object>& panel,
+                     const qv::Ref<qv::Object>& panel2);
+    void open_lock_panel(void (MainMenuHandler::*hide_others)(), const qv::Ref<qv::Object>& panel);
+    void open_add_on_group(const std::vector<qv::Ref<qv::Object>>& group, bool customization_camera,
+                           bool main_menu_camera);
     // levels
     void UnlockLevelButtons();
     void EnableLevelSelectImages(int levelIndex);
@@ -359,27 +382,33 @@ private:
     // add-ons
     void DisableAllTyres();
     void DisableAllPlates();
-    // wallet
+    // wallet: the ten unlock slots in one table (main_menu_handler_wallet.cpp)
+    struct UnlockSlot;
+    static std::span<const UnlockSlot> unlock_slots();
+    void buy_unlock_slot(int slot);
     qv::Routine ShowNotEnoughCoinsNotification();
     void CheckAndDisableObjects();
     // rewards
     void CompleteMethod(bool complete);
     void RestoreModeUnlocks();
+    void watch_mode_video(int mode);
+    void mode_video_done(int mode, bool complete);
+    void update_mode_button(int mode);
     void RestoreRewardedLivery();
     void start_countdown(int k);
-    qv::Routine Reverse_Time(float duration);
-    qv::Routine Reverse_Time2(float duration);
-    qv::Routine Reverse_Time3(float duration);
-    qv::Routine Reverse_Time4(float duration);
-    qv::Routine Reverse_Time5(float duration);
-    qv::Routine Reverse_Time6(float duration);
+    qv::Routine Reverse_Time(float duration) { return livery_countdown(1, duration); }
+    qv::Routine Reverse_Time2(float duration) { return livery_countdown(2, duration); }
+    qv::Routine Reverse_Time3(float duration) { return livery_countdown(3, duration); }
+    qv::Routine Reverse_Time4(float duration) { return livery_countdown(4, duration); }
+    qv::Routine Reverse_Time5(float duration) { return livery_countdown(5, duration); }
+    qv::Routine Reverse_Time6(float duration) { return livery_countdown(6, duration); }
     qv::Routine livery_countdown(int k, float duration);
-    void RewardedInterstitial_UAE(bool watched);
-    void RewardedInterstitial_UK(bool watched);
-    void RewardedInterstitial_BRAZIL(bool watched);
-    void RewardedInterstitial_ITALY(bool watched);
-    void RewardedInterstitial_SPAIN(bool watched);
-    void RewardedInterstitial_USALIVERY(bool watched);
+    void RewardedInterstitial_UAE(bool watched) { rewarded_livery(1, watched); }
+    void RewardedInterstitial_UK(bool watched) { rewarded_livery(2, watched); }
+    void RewardedInterstitial_BRAZIL(bool watched) { rewarded_livery(3, watched); }
+    void RewardedInterstitial_ITALY(bool watched) { rewarded_livery(4, watched); }
+    void RewardedInterstitial_SPAIN(bool watched) { rewarded_livery(5, watched); }
+    void RewardedInterstitial_USALIVERY(bool watched) { rewarded_livery(6, watched); }
     void rewarded_livery(int k, bool watched);
     void unlock_livery_view(int k);
     qv::Ref<MainMenuHandler> self();

@@ -4,6 +4,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game/menu/main_menu_handler.h"
+#include "game/menu/main_menu_handler_internal.h"
 
 namespace qv::game {
 
@@ -68,46 +69,11 @@ void MainMenuHandler::bind(Binder<MainMenuHandler>& b) {
     b.field("V2", &M::V2);
     b.field("UAEPLATE", &M::UAEPLATE);
     b.field("UKPLATE", &M::UKPLATE);
-    b.field("coinsRequired", &M::coinsRequired);
-    b.field("coinsRequired2", &M::coinsRequired2);
-    b.field("coinRequired3", &M::coinRequired3);
-    b.field("coinRequired4", &M::coinRequired4);
-    b.field("coinRequired5", &M::coinRequired5);
-    b.field("coinRequired6", &M::coinRequired6);
-    b.field("coinRequired7", &M::coinRequired7);
-    b.field("coinRequired8", &M::coinRequired8);
-    b.field("coinRequired9", &M::coinRequired9);
-    b.field("coinRequired10", &M::coinRequired10);
-    b.field("objectToDisable", &M::objectToDisable);
-    b.field("objectToDisable2", &M::objectToDisable2);
-    b.field("objectToDisable3", &M::objectToDisable3);
-    b.field("objectToDisable4", &M::objectToDisable4);
-    b.field("objectToDisable5", &M::objectToDisable5);
-    b.field("objectToDisable6", &M::objectToDisable6);
-    b.field("objectToDisable7", &M::objectToDisable7);
-    b.field("objectToDisable8", &M::objectToDisable8);
-    b.field("objectToDisable9", &M::objectToDisable9);
-    b.field("objectToDisable10", &M::objectToDisable10);
-    b.field("objectToDisable11", &M::objectToDisable11);
-    b.field("objectToDisable12", &M::objectToDisable12);
-    b.field("objectToDisable13", &M::objectToDisable13);
-    b.field("objectToDisable14", &M::objectToDisable14);
-    b.field("objectToDisable15", &M::objectToDisable15);
-    b.field("objectToDisable16", &M::objectToDisable16);
-    b.field("objectToDisable17", &M::objectToDisable17);
-    b.field("objectToDisable18", &M::objectToDisable18);
-    b.field("objectToDisable19", &M::objectToDisable19);
-    b.field("objectToDisable20", &M::objectToDisable20);
-    b.field("playerPrefsKey", &M::playerPrefsKey);
-    b.field("playerPrefsKey1", &M::playerPrefsKey1);
-    b.field("playerPrefsKey2", &M::playerPrefsKey2);
-    b.field("playerPrefsKey3", &M::playerPrefsKey3);
-    b.field("playerPrefskey4", &M::playerPrefskey4);
-    b.field("playerPrefsKey5", &M::playerPrefsKey5);
-    b.field("playerPrefsKey6", &M::playerPrefsKey6);
-    b.field("playerPrefsKey7", &M::playerPrefsKey7);
-    b.field("playerPrefsKey8", &M::playerPrefsKey8);
-    b.field("playerPrefsKey9", &M::playerPrefsKey9);
+    // The unlock slots' fields, in the order the class declares them.
+    for (const UnlockSlot& s : unlock_slots()) b.field(s.price_field, s.price);
+    for (const UnlockSlot& s : unlock_slots())
+        b.field(s.lock_field, s.lock).field(s.lock2_field, s.lock2);
+    for (const UnlockSlot& s : unlock_slots()) b.field(s.item_field, s.item);
     b.field("NotEnoughCoins", &M::NotEnoughCoins);
     b.field("countdownText", &M::countdownText);
     b.field("restoreText", &M::restoreText);
@@ -197,15 +163,8 @@ void MainMenuHandler::bind(Binder<MainMenuHandler>& b) {
     b.op("HideAllPanelsWheels2", &M::HideAllPanelsWheels2);
     b.op("UAEPLATEDISABLE", &M::UAEPLATEDISABLE);
     b.op("UKPLATEDISABLE", &M::UKPLATEDISABLE);
-    b.op("CheckCoinsAndDisableObject1", &M::CheckCoinsAndDisableObject1);
-    b.op("CheckCoinsAndDisableObject2", &M::CheckCoinsAndDisableObject2);
-    b.op("CheckCoinsAndDisableObject3", &M::CheckCoinsAndDisableObject3);
-    b.op("CheckCoinsAndDisableObject4", &M::CheckCoinsAndDisableObject4);
-    b.op("CheckCoinsAndDisableObject5", &M::CheckCoinsAndDisableObject5);
-    b.op("CheckCoinsAndDisableObject6", &M::CheckCoinsAndDisableObject6);
-    b.op("CheckCoinsAndDisableObject7", &M::CheckCoinsAndDisableObject7);
-    b.op("CheckCoinsAndDisableObject8", &M::CheckCoinsAndDisableObject8);
-    b.op("CheckCoinsAndDisableObject9", &M::CheckCoinsAndDisableObject9);
+    // The buy buttons; the four-argument CheckCoinsAndDisableObject is for code only.
+    for (const UnlockSlot& s : unlock_slots()) b.op(s.buy_op, s.buy);
     b.op("CoinAddition", &M::CoinAddition);
     b.op("SaveUnlockedItems", &M::SaveUnlockedItems);
     b.op("LoadUnlockedItems", &M::LoadUnlockedItems);
@@ -226,8 +185,6 @@ void MainMenuHandler::bind(Binder<MainMenuHandler>& b) {
     b.op("Moregames", &M::Moregames);
     b.op("RateusPanel", &M::RateusPanel);
     b.op("QuitGame", &M::QuitGame);
-    // The slot-1 buy button; the four-argument form is for code only.
-    b.op("CheckCoinsAndDisableObject", static_cast<void (M::*)()>(&M::CheckCoinsAndDisableObject));
     // Buttons name the click clip from the content's assets.
     b.op("clickSound", &M::clickSoundNamed);
 
@@ -269,30 +226,13 @@ std::string MainMenuHandler::Validate(const MainMenuHandler& m) {
                    ") differ in count; each button needs one "
                    "lock image";
     }
-    const struct {
-        const char* price_field;
-        int price;
-        const char* name_field;
-        const std::string& name;
-    } slots[] = {
-        {"coinsRequired", m.coinsRequired, "playerPrefsKey", m.playerPrefsKey},
-        {"coinsRequired2", m.coinsRequired2, "playerPrefsKey1", m.playerPrefsKey1},
-        {"coinRequired3", m.coinRequired3, "playerPrefsKey2", m.playerPrefsKey2},
-        {"coinRequired4", m.coinRequired4, "playerPrefsKey3", m.playerPrefsKey3},
-        {"coinRequired5", m.coinRequired5, "playerPrefskey4", m.playerPrefskey4},
-        {"coinRequired6", m.coinRequired6, "playerPrefsKey5", m.playerPrefsKey5},
-        {"coinRequired7", m.coinRequired7, "playerPrefsKey6", m.playerPrefsKey6},
-        {"coinRequired8", m.coinRequired8, "playerPrefsKey7", m.playerPrefsKey7},
-        {"coinRequired9", m.coinRequired9, "playerPrefsKey8", m.playerPrefsKey8},
-        {"coinRequired10", m.coinRequired10, "playerPrefsKey9", m.playerPrefsKey9},
-    };
-    for (const auto& slot : slots) {
-        if (slot.price < 0)
-            return std::string("price '") + slot.price_field + "' is negative (" +
-                   std::to_string(slot.price) + ")";
+    for (const UnlockSlot& s : unlock_slots()) {
+        if (m.*s.price < 0)
+            return std::string("price '") + s.price_field + "' is negative (" +
+                   std::to_string(m.*s.price) + ")";
         // The registry stores names joined by ",": such a name would come back as two.
-        if (slot.name.find(',') != std::string::npos)
-            return std::string("item name '") + slot.name_field + "' holds a ','";
+        if ((m.*s.item).find(',') != std::string::npos)
+            return std::string("item name '") + s.item_field + "' holds a ','";
     }
     return {};
 }

@@ -20,30 +20,9 @@ void MainMenuHandler::hide_lock_panels() {
 bool MainMenuHandler::look_owned(std::string_view value) const {
     // The padlock on an item's picker (the first lock object of its unlock slot) goes when the
     // item is bought or rewarded; while it shows, the item is only being tried on.
-    const Ref<Object>* padlock = nullptr;
-    if (value == values::UAEMaterial)
-        padlock = &objectToDisable;
-    else if (value == values::UKMaterial)
-        padlock = &objectToDisable3;
-    else if (value == values::BrazilMaterial)
-        padlock = &objectToDisable5;
-    else if (value == values::ItalyMaterial)
-        padlock = &objectToDisable7;
-    else if (value == values::SpainMaterial)
-        padlock = &objectToDisable9;
-    else if (value == values::RimLFA)
-        padlock = &objectToDisable11;
-    else if (value == values::RimF1)
-        padlock = &objectToDisable13;
-    else if (value == values::USALIVERY)
-        padlock = &objectToDisable15;
-    else if (value == values::PlateUAE)
-        padlock = &objectToDisable17;
-    else if (value == values::PlateUK)
-        padlock = &objectToDisable19;
-    if (!padlock) return true;
-    const Object* o = padlock->get();
-    return !o || !o->active_self();
+    for (const UnlockSlot& s : unlock_slots())
+        if (value == s.worn_as) return !is_shown(this->*s.lock);
+    return true;
 }
 
 void MainMenuHandler::enter_garage() {
@@ -79,23 +58,17 @@ void MainMenuHandler::RestorePurchases() {
     CheckAndDisableObjects();
     RestoreModeUnlocks();
     RestoreRewardedLivery();
-    const std::pair<const std::string*, const char*> slots[] = {
-        {&playerPrefsKey, "UAE livery"},     {&playerPrefsKey1, "UK livery"},
-        {&playerPrefsKey2, "Brazil livery"}, {&playerPrefsKey3, "Italy livery"},
-        {&playerPrefskey4, "Spain livery"},  {&playerPrefsKey5, "LFA rims"},
-        {&playerPrefsKey6, "F1 rims"},       {&playerPrefsKey7, "USA livery"},
-        {&playerPrefsKey8, "UAE plates"},    {&playerPrefsKey9, "UK plates"},
-    };
     std::string list;
     auto add = [&list](std::string_view what) {
         list += (list.empty() ? "" : ", ") + std::string(what);
     };
-    for (const auto& [name, what] : slots)
-        if (UnlockManager::IsItemUnlocked(runtime(), *name)) add(what);
-    static constexpr const char* kRewarded[] = {"UAE livery",   "UK livery",    "Brazil livery",
-                                                "Italy livery", "Spain livery", "USA livery"};
-    const int k = get(runtime().prefs(), keys::Rewarded);
-    if (k >= 1 && k <= 6 && list.find(kRewarded[k - 1]) == std::string::npos) add(kRewarded[k - 1]);
+    for (const UnlockSlot& s : unlock_slots())
+        if (UnlockManager::IsItemUnlocked(runtime(), this->*s.item)) add(s.restored_as);
+    if (const int k = get(runtime().prefs(), keys::Rewarded); k >= 1 && k <= 6) {
+        const auto slot = static_cast<std::size_t>(countdown(k).unlock_slot);
+        const char* rewarded = unlock_slots()[slot].restored_as;
+        if (list.find(rewarded) == std::string::npos) add(rewarded);
+    }
     if (get(runtime().prefs(), keys::ModeUnlocked) == 1) add("country mode");
     if (get(runtime().prefs(), keys::ModeUnlocked2) == 1) add("stunt mode");
     set_text(restoreText, list.empty() ? "Nothing to restore yet" : "Restored: " + list);

@@ -90,18 +90,6 @@ void MainMenuHandler::DisableAllLevelSelectImagesStunt() {
     hide_highlights(levelSelectImagesStunt, levelSelectImagesStunt2);
 }
 
-void MainMenuHandler::LoadLevel(int levelload) {
-    load_mode_level(2, levelload);
-}
-
-void MainMenuHandler::LoadLevel2(int levelload2) {
-    load_mode_level(3, levelload2);
-}
-
-void MainMenuHandler::LoadLevel3(int levelload3) {
-    load_mode_level(1, levelload3);
-}
-
 void MainMenuHandler::load_mode_level(int mode_number, int level) {
     const ModeInfo* mode = mode_by_number(mode_number);
     set(runtime().prefs(), keys::LevelIndex, level);

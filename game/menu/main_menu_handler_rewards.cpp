@@ -1,8 +1,7 @@
-#include <cmath>
 #include <memory>
 #include <string>
 
-#include "engine/core/clock.h"
+#include "engine/core/frame_countdown.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/runtime.h"
 #include "engine/ui/ui.h"
@@ -64,30 +63,21 @@ bool menu_created_this_run(Runtime& rt) {
 
 // --- the livery countdowns -------------------------------------------------------------------
 
-struct MainMenuHandler::LiveryCountdown {
-    Ref<Object> MainMenuHandler::*panel;
-    Ref<Text> MainMenuHandler::*label;
-    void (MainMenuHandler::*hide_first)();
-    Ref<Object> MainMenuHandler::*own_panel;
-    Ref<Object> MainMenuHandler::*lock;
-    void (MainMenuHandler::*completion)(bool);
-};
-
 const MainMenuHandler::LiveryCountdown& MainMenuHandler::countdown(int k) const {
     using M = MainMenuHandler;
     static const LiveryCountdown kCountdowns[6] = {
-        {&M::rewarded_Int_Panel, &M::reverseCountDown, &M::HideAllPanels3, &M::UAE,
-         &M::objectToDisable, &M::RewardedInterstitial_UAE},
-        {&M::rewarded_Int_Panel1, &M::reverserCountDown1, &M::HideAllPanels2, &M::UK,
-         &M::objectToDisable3, &M::RewardedInterstitial_UK},
-        {&M::rewarded_Int_Panel2, &M::reverserCountDown2, &M::HideAllPanels1, &M::Brazil,
-         &M::objectToDisable5, &M::RewardedInterstitial_BRAZIL},
-        {&M::rewarded_Int_Panel3, &M::reverserCountDown3, &M::HideAllPanels5, &M::Italy,
-         &M::objectToDisable7, &M::RewardedInterstitial_ITALY},
-        {&M::rewarded_Int_Panel4, &M::reverserCountDown4, &M::HideAllPanels4, &M::Spain,
-         &M::objectToDisable9, &M::RewardedInterstitial_SPAIN},
-        {&M::rewarded_Int_Panel5, &M::reverserCountDown5, &M::HideAllPanels7, &M::USALIVERY,
-         &M::objectToDisable15, &M::RewardedInterstitial_USALIVERY},
+        {&M::rewarded_Int_Panel, &M::reverseCountDown, &M::HideAllPanels3, &M::UAE, 0,
+         &M::RewardedInterstitial_UAE},
+        {&M::rewarded_Int_Panel1, &M::reverserCountDown1, &M::HideAllPanels2, &M::UK, 1,
+         &M::RewardedInterstitial_UK},
+        {&M::rewarded_Int_Panel2, &M::reverserCountDown2, &M::HideAllPanels1, &M::Brazil, 2,
+         &M::RewardedInterstitial_BRAZIL},
+        {&M::rewarded_Int_Panel3, &M::reverserCountDown3, &M::HideAllPanels5, &M::Italy, 3,
+         &M::RewardedInterstitial_ITALY},
+        {&M::rewarded_Int_Panel4, &M::reverserCountDown4, &M::HideAllPanels4, &M::Spain, 4,
+         &M::RewardedInterstitial_SPAIN},
+        {&M::rewarded_Int_Panel5, &M::reverserCountDown5, &M::HideAllPanels7, &M::USALIVERY, 7,
+         &M::RewardedInterstitial_USALIVERY},
     };
     return kCountdowns[k - 1];
 }
@@ -107,36 +97,13 @@ void MainMenuHandler::start_countdown(int k) {
     start_routine((this->*routine)(duration));
 }
 
-Routine MainMenuHandler::Reverse_Time(float duration) {
-    return livery_countdown(1, duration);
-}
-Routine MainMenuHandler::Reverse_Time2(float duration) {
-    return livery_countdown(2, duration);
-}
-Routine MainMenuHandler::Reverse_Time3(float duration) {
-    return livery_countdown(3, duration);
-}
-Routine MainMenuHandler::Reverse_Time4(float duration) {
-    return livery_countdown(4, duration);
-}
-Routine MainMenuHandler::Reverse_Time5(float duration) {
-    return livery_countdown(5, duration);
-}
-Routine MainMenuHandler::Reverse_Time6(float duration) {
-    return livery_countdown(6, duration);
-}
-
 Routine MainMenuHandler::livery_countdown(int k, float duration) {
     const LiveryCountdown& c = countdown(k);
     Runtime& rt = runtime();
-    // Waits in the engine end on the frame at which their time is reached, within the clock's
-    // slack; the countdown counts the same way so "1" never lingers a frame past 3 seconds.
-    const double eps = Clock::kEpsilon;
-    double elapsed = 0;
-    while (elapsed < duration - eps && isActive && rewarded_interstitial_ready(rt)) {
-        const int left = static_cast<int>(std::ceil(duration - elapsed - eps));
-        set_text(this->*c.label, std::to_string(left));
-        elapsed += rt.clock().delta_time_exact();
+    FrameCountdown count(duration);
+    while (count.running() && isActive && rewarded_interstitial_ready(rt)) {
+        set_text(this->*c.label, std::to_string(count.seconds_left()));
+        count.step(rt.clock().delta_time_exact());
         co_await next_frame();
     }
     show(this->*c.panel, false);
@@ -152,25 +119,6 @@ Routine MainMenuHandler::livery_countdown(int k, float duration) {
     }
 }
 
-void MainMenuHandler::RewardedInterstitial_UAE(bool watched) {
-    rewarded_livery(1, watched);
-}
-void MainMenuHandler::RewardedInterstitial_UK(bool watched) {
-    rewarded_livery(2, watched);
-}
-void MainMenuHandler::RewardedInterstitial_BRAZIL(bool watched) {
-    rewarded_livery(3, watched);
-}
-void MainMenuHandler::RewardedInterstitial_ITALY(bool watched) {
-    rewarded_livery(4, watched);
-}
-void MainMenuHandler::RewardedInterstitial_SPAIN(bool watched) {
-    rewarded_livery(5, watched);
-}
-void MainMenuHandler::RewardedInterstitial_USALIVERY(bool watched) {
-    rewarded_livery(6, watched);
-}
-
 void MainMenuHandler::rewarded_livery(int k, bool watched) {
     if (!watched) return;
     unlock_livery_view(k);
@@ -184,7 +132,7 @@ void MainMenuHandler::unlock_livery_view(int k) {
     (this->*c.hide_first)();
     show(this->*c.own_panel, false);
     show(DriveButton, true);
-    show(this->*c.lock, false);
+    show(this->*unlock_slots()[static_cast<std::size_t>(c.unlock_slot)].lock, false);
 }
 
 void MainMenuHandler::RestoreRewardedLivery() {
@@ -258,63 +206,64 @@ void MainMenuHandler::DoubleYourCoin(Runtime& rt, bool complete) {
     rt.prefs().flush();
 }
 
-void MainMenuHandler::WatchVideoMode() {
+namespace {
+
+// The two modes a rewarded video unlocks, the country mode and the stunt mode: what each
+// counts, sets, hides and enables, and where the unlock is stored.
+struct ModeUnlock {
+    int MainMenuHandler::*videos;
+    bool MainMenuHandler::*unlocked;
+    Ref<Object> MainMenuHandler::*image;
+    Ref<Button> MainMenuHandler::*button;
+    IntKey key;
+};
+
+const ModeUnlock& mode_unlock(int mode) {
+    using M = MainMenuHandler;
+    static const ModeUnlock kModes[2] = {
+        {&M::videosWatched, &M::modeUnlocked, &M::rewardedImage, &M::modeButton,
+         keys::ModeUnlocked},
+        {&M::videosWatched2, &M::modeUnlocked2, &M::rewardedImage2, &M::modeButton2,
+         keys::ModeUnlocked2},
+    };
+    return kModes[mode];
+}
+
+}  // namespace
+
+void MainMenuHandler::watch_mode_video(int mode) {
     Runtime& rt = runtime();
     if (!rewarded_video_ready(rt)) return;
+    const IntKey key = mode_unlock(mode).key;
     mediation(rt)->show_rewarded_video(completion(
-        rt, self(), [](MainMenuHandler& m, bool watched) { m.WatchVideoMode_Data(watched); },
-        [](Runtime& store) { unlock_mode_in_store(store, keys::ModeUnlocked); }));
+        rt, self(), [mode](MainMenuHandler& m, bool watched) { m.mode_video_done(mode, watched); },
+        [key](Runtime& store) { unlock_mode_in_store(store, key); }));
 }
 
-void MainMenuHandler::WatchVideoMode1() {
-    Runtime& rt = runtime();
-    if (!rewarded_video_ready(rt)) return;
-    mediation(rt)->show_rewarded_video(completion(
-        rt, self(), [](MainMenuHandler& m, bool watched) { m.WatchVideoMode_Data1(watched); },
-        [](Runtime& store) { unlock_mode_in_store(store, keys::ModeUnlocked2); }));
-}
-
-void MainMenuHandler::WatchVideoMode_Data(bool complete) {
+void MainMenuHandler::mode_video_done(int mode, bool complete) {
     if (!complete) return;
-    ++videosWatched;
-    if (videosWatched >= kModeVideosNeeded) {
-        modeUnlocked = true;
-        show(rewardedImage, false);
-        unlock_mode_in_store(runtime(), keys::ModeUnlocked);
+    const ModeUnlock& u = mode_unlock(mode);
+    if (++(this->*u.videos) >= kModeVideosNeeded) {
+        this->*u.unlocked = true;
+        show(this->*u.image, false);
+        unlock_mode_in_store(runtime(), u.key);
     }
-    UpdateButtonStates();
+    update_mode_button(mode);
 }
 
-void MainMenuHandler::WatchVideoMode_Data1(bool complete) {
-    if (!complete) return;
-    ++videosWatched2;
-    if (videosWatched2 >= kModeVideosNeeded) {
-        modeUnlocked2 = true;
-        show(rewardedImage2, false);
-        unlock_mode_in_store(runtime(), keys::ModeUnlocked2);
-    }
-    UpdateButtonStates1();
-}
-
-void MainMenuHandler::UpdateButtonStates() {
-    set_interactable(modeButton, modeUnlocked);
-}
-
-void MainMenuHandler::UpdateButtonStates1() {
-    set_interactable(modeButton2, modeUnlocked2);
+void MainMenuHandler::update_mode_button(int mode) {
+    const ModeUnlock& u = mode_unlock(mode);
+    set_interactable(this->*u.button, this->*u.unlocked);
 }
 
 void MainMenuHandler::RestoreModeUnlocks() {
     auto& prefs = runtime().prefs();
-    if (get(prefs, keys::ModeUnlocked) == kModeUnlockedValue) {
-        modeUnlocked = true;
-        show(rewardedImage, false);
-        set_interactable(modeButton, true);
-    }
-    if (get(prefs, keys::ModeUnlocked2) == kModeUnlockedValue) {
-        modeUnlocked2 = true;
-        show(rewardedImage2, false);
-        set_interactable(modeButton2, true);
+    for (int mode = 0; mode < 2; ++mode) {
+        const ModeUnlock& u = mode_unlock(mode);
+        if (get(prefs, u.key) != kModeUnlockedValue) continue;
+        this->*u.unlocked = true;
+        show(this->*u.image, false);
+        set_interactable(this->*u.button, true);
     }
 }
 

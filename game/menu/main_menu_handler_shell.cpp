@@ -112,14 +112,45 @@ void MainMenuHandler::clear_add_ons_view() {
     HideAllAdOnsPanel();
 }
 
-void MainMenuHandler::ButtonFunction(std::string currentstate) {
+void MainMenuHandler::open_panel(const Ref<Object>& panel, void (RemoteConfigManager::*placement)(),
+                                 const char* reported) {
+    Hideallpanels();
+    show(panel, true);
+    if (reported) report(runtime(), reported);
+    ask(runtime(), placement);
+}
+
+void MainMenuHandler::select_mode(void (MainMenuHandler::*hide_other)(),
+                                  void (MainMenuHandler::*hide_another)(), std::string_view mode,
+                                  const Ref<Object>& panel, const Ref<Object>& panel2) {
+    (this->*hide_other)();
+    (this->*hide_another)();
+    set(runtime().prefs(), keys::Mode, mode);
+    show(panel, true);
+    show(panel2, true);
+}
+
+void MainMenuHandler::open_lock_panel(void (MainMenuHandler::*hide_others)(),
+                                      const Ref<Object>& panel) {
+    hide_lock_panels();
+    (this->*hide_others)();
+    show(panel, true);
+    show(DriveButton, false);
+}
+
+void MainMenuHandler::open_add_on_group(const std::vector<Ref<Object>>& group,
+                                        bool customization_camera, bool main_menu_camera) {
+    clear_add_ons_view();
+    hide_lock_panels();
+    show(DriveButton, true);
+    show(CustomizationCamera, customization_camera);
+    show(MainMenuCamera, main_menu_camera);
+    show_all(group, true);
+}
+
+std::span<const MainMenuHandler::Command> MainMenuHandler::Commands() {
     using M = MainMenuHandler;
-    struct Command {
-        std::string_view name;
-        void (*run)(M&);
-    };
-    // The menu's command table: each row's steps in order. Commands are matched exactly,
-    // letter case included; anything else does nothing.
+    // Each row's steps in order.
     static const std::array kCommands = std::to_array<Command>({
         // Menu navigation.
         {kMainMenuLoading,
@@ -128,12 +159,7 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
              show(m.MainMenuLoading, true);
              m.start_routine(m.LoadingDelay(static_cast<float>(kIntroLoadingSeconds)));
          }},
-        {"Taptoplay",
-         [](M& m) {
-             m.Hideallpanels();
-             show(m.Taptoplay, true);
-             ask(m.runtime(), &RC::ShowRectangle_Loading);
-         }},
+        {"Taptoplay", [](M& m) { m.open_panel(m.Taptoplay, &RC::ShowRectangle_Loading); }},
         {"Main",
          [](M& m) {
              m.leave_garage();
@@ -162,62 +188,31 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
              report(m.runtime(), "ModeSelection");
              ask(m.runtime(), &RC::Show_Admob_Interstitial_ModeSelection);
          }},
-        {"careermode",
-         [](M& m) {
-             m.Hideallpanels();
-             show(m.CarSelection, true);
-             ask(m.runtime(), &RC::Show_Admob_Interstitial_PlayerSelection);
-         }},
-        {"careermode2",
-         [](M& m) {
-             m.Hideallpanels();
-             show(m.carSelectionCountry, true);
-             ask(m.runtime(), &RC::Show_Admob_Interstitial_PlayerSelection);
-         }},
+        {"careermode", [](M& m) { m.open_panel(m.CarSelection, &RC::Show_Admob_Interstitial_PlayerSelection); }},
+        {"careermode2", [](M& m) { m.open_panel(m.carSelectionCountry, &RC::Show_Admob_Interstitial_PlayerSelection); }},
         {"CarSelection",
          [](M& m) {
-             m.Hideallpanels();
-             show(m.levelselectionmenu, true);
-             report(m.runtime(), "LevelSelection_Mode_2");
-             ask(m.runtime(), &RC::Show_Admob_Interstitial_LevelSelection);
+             m.open_panel(m.levelselectionmenu, &RC::Show_Admob_Interstitial_LevelSelection, "LevelSelection_Mode_2");
          }},
         {"CarSelectionCountry",
          [](M& m) {
-             m.Hideallpanels();
-             report(m.runtime(), "LevelSelection_Mode_1");
-             show(m.levelselectionCountry, true);
-             ask(m.runtime(), &RC::Show_Admob_Interstitial_LevelSelection);
+             m.open_panel(m.levelselectionCountry, &RC::Show_Admob_Interstitial_LevelSelection, "LevelSelection_Mode_1");
          }},
         {"stuntmode",
          [](M& m) {
-             m.Hideallpanels();
-             show(m.StuntMode, true);
-             report(m.runtime(), "LevelSelection_Mode_3");
-             ask(m.runtime(), &RC::Show_Admob_Interstitial_LevelSelection);
+             m.open_panel(m.StuntMode, &RC::Show_Admob_Interstitial_LevelSelection, "LevelSelection_Mode_3");
          }},
         {"SelectState",
          [](M& m) {
-             m.HideStuntPanel();
-             m.HideCountryPanel();
-             set(m.runtime().prefs(), keys::Mode, values::PoliceCarMode);
-             show(m.SelectState, true);
-             show(m.SelectState2, true);
+             m.select_mode(&M::HideStuntPanel, &M::HideCountryPanel, values::PoliceCarMode, m.SelectState, m.SelectState2);
          }},
         {"SelectStateCountry",
          [](M& m) {
-             m.HideCareerPanel();
-             m.HideStuntPanel();
-             set(m.runtime().prefs(), keys::Mode, values::CountryPoliceCarMode);
-             show(m.SelectStateCountry, true);
-             show(m.SelectStateCountry2, true);
+             m.select_mode(&M::HideCareerPanel, &M::HideStuntPanel, values::CountryPoliceCarMode, m.SelectStateCountry, m.SelectStateCountry2);
          }},
         {"SelectStateStunt",
          [](M& m) {
-             m.HideCareerPanel();
-             m.HideCountryPanel();
-             set(m.runtime().prefs(), keys::Mode, values::StuntsMode);
-             show(m.SelectStateStunt, true);
-             show(m.SelectStateStunt2, true);
+             m.select_mode(&M::HideCareerPanel, &M::HideCountryPanel, values::StuntsMode, m.SelectStateStunt, m.SelectStateStunt2);
          }},
         {"Garage",
          [](M& m) {
@@ -237,12 +232,7 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
              report(m.runtime(), "Customization");
              ask(m.runtime(), &RC::Show_Admob_Interstitial_PlayerSelection);
          }},
-        {"option",
-         [](M& m) {
-             m.Hideallpanels();
-             show(m.optionmenu, true);
-             ask(m.runtime(), &RC::Show_Admob_Interstitial_Setting);
-         }},
+        {"option", [](M& m) { m.open_panel(m.optionmenu, &RC::Show_Admob_Interstitial_Setting); }},
         {"exit",
          [](M& m) {
              m.Hideallpanels();
@@ -261,87 +251,22 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
          }},
 
         // Garage views: the add-on groups and the cameras.
-        {"Skins",
-         [](M& m) {
-             m.clear_add_ons_view();
-             m.hide_lock_panels();
-             show(m.DriveButton, true);
-             show(m.CustomizationCamera, false);
-             show(m.MainMenuCamera, true);
-             show_all(m.Skins, true);
-         }},
-        {"Rims",
-         [](M& m) {
-             m.clear_add_ons_view();
-             m.hide_lock_panels();
-             show(m.DriveButton, true);
-             show(m.CustomizationCamera, true);
-             show(m.MainMenuCamera, false);
-             show_all(m.Rims, true);
-         }},
+        {"Skins", [](M& m) { m.open_add_on_group(m.Skins, false, true); }},
+        {"Rims", [](M& m) { m.open_add_on_group(m.Rims, true, false); }},
         {"NumberPlate",
          [](M& m) {
-             m.clear_add_ons_view();
-             m.hide_lock_panels();
-             show(m.DriveButton, true);
-             show(m.CustomizationCamera, false);
-             show(m.MainMenuCamera, false);
+             m.open_add_on_group(m.NumberPlate, false, false);
              show(m.NumberPlateCamera, true);
-             show_all(m.NumberPlate, true);
          }},
-        {"Stickers",
-         [](M& m) {
-             m.clear_add_ons_view();
-             m.hide_lock_panels();
-             show(m.DriveButton, true);
-             show(m.CustomizationCamera, false);
-             show(m.MainMenuCamera, true);
-             show_all(m.Stickers, true);
-         }},
+        {"Stickers", [](M& m) { m.open_add_on_group(m.Stickers, false, true); }},
 
         // Livery panels.
-        {"UAE",
-         [](M& m) {
-             m.hide_lock_panels();
-             m.HideAllPanels3();
-             show(m.UAE, true);
-             show(m.DriveButton, false);
-         }},
-        {"UK",
-         [](M& m) {
-             m.hide_lock_panels();
-             m.HideAllPanels2();
-             show(m.UK, true);
-             show(m.DriveButton, false);
-         }},
-        {"Brazil",
-         [](M& m) {
-             m.hide_lock_panels();
-             m.HideAllPanels1();
-             show(m.Brazil, true);
-             show(m.DriveButton, false);
-         }},
-        {"ITALY",
-         [](M& m) {
-             m.hide_lock_panels();
-             m.HideAllPanels5();
-             show(m.Italy, true);
-             show(m.DriveButton, false);
-         }},
-        {"SPAIN",
-         [](M& m) {
-             m.hide_lock_panels();
-             m.HideAllPanels4();
-             show(m.Spain, true);
-             show(m.DriveButton, false);
-         }},
-        {"USALIVERY",
-         [](M& m) {
-             m.hide_lock_panels();
-             m.HideAllPanels7();
-             show(m.USALIVERY, true);
-             show(m.DriveButton, false);
-         }},
+        {"UAE", [](M& m) { m.open_lock_panel(&M::HideAllPanels3, m.UAE); }},
+        {"UK", [](M& m) { m.open_lock_panel(&M::HideAllPanels2, m.UK); }},
+        {"Brazil", [](M& m) { m.open_lock_panel(&M::HideAllPanels1, m.Brazil); }},
+        {"ITALY", [](M& m) { m.open_lock_panel(&M::HideAllPanels5, m.Italy); }},
+        {"SPAIN", [](M& m) { m.open_lock_panel(&M::HideAllPanels4, m.Spain); }},
+        {"USALIVERY", [](M& m) { m.open_lock_panel(&M::HideAllPanels7, m.USALIVERY); }},
         {"USAALL",
          [](M& m) {
              m.HideAllPanels6();
@@ -354,40 +279,16 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
          }},
 
         // Rim and plate panels.
-        {"V1",
-         [](M& m) {
-             m.hide_lock_panels();
-             m.HideAllPanelsWheels1();
-             show(m.V2, true);
-             show(m.DriveButton, false);
-         }},
-        {"V2",
-         [](M& m) {
-             m.hide_lock_panels();
-             m.HideAllPanelsWheels2();
-             show(m.V1, true);
-             show(m.DriveButton, false);
-         }},
+        {"V1", [](M& m) { m.open_lock_panel(&M::HideAllPanelsWheels1, m.V2); }},
+        {"V2", [](M& m) { m.open_lock_panel(&M::HideAllPanelsWheels2, m.V1); }},
         {"VALL",
          [](M& m) {
              m.HideAllPanelsWheels1();
              m.HideAllPanelsWheels2();
              show(m.DriveButton, true);
          }},
-        {"UAEPLATE",
-         [](M& m) {
-             m.hide_lock_panels();
-             m.UAEPLATEDISABLE();
-             show(m.UKPLATE, true);
-             show(m.DriveButton, false);
-         }},
-        {"UKPLATE",
-         [](M& m) {
-             m.hide_lock_panels();
-             m.UKPLATEDISABLE();
-             show(m.UAEPLATE, true);
-             show(m.DriveButton, false);
-         }},
+        {"UAEPLATE", [](M& m) { m.open_lock_panel(&M::UAEPLATEDISABLE, m.UKPLATE); }},
+        {"UKPLATE", [](M& m) { m.open_lock_panel(&M::UKPLATEDISABLE, m.UAEPLATE); }},
         {"DISABLEALLPLATES",
          [](M& m) {
              m.UAEPLATEDISABLE();
@@ -395,8 +296,11 @@ void MainMenuHandler::ButtonFunction(std::string currentstate) {
              show(m.DriveButton, true);
          }},
     });
+    return kCommands;
+}
 
-    for (const auto& c : kCommands) {
+void MainMenuHandler::ButtonFunction(std::string currentstate) {
+    for (const Command& c : Commands()) {
         if (c.name == currentstate) {
             c.run(*this);
             return;

@@ -6,6 +6,7 @@
 #include "game/menu/main_menu_handler.h"
 #include "game/menu/main_menu_handler_internal.h"
 #include "game/progress/coins.h"
+#include "game/progress/keys.h"
 
 namespace qv::game {
 
@@ -28,40 +29,57 @@ void MainMenuHandler::CheckCoinsAndDisableObject(int coinsRequired, Ref<Object> 
     SaveUnlockedItems();
 }
 
-void MainMenuHandler::CheckCoinsAndDisableObject() {
-    CheckCoinsAndDisableObject(coinsRequired, objectToDisable, objectToDisable2, playerPrefsKey);
+std::span<const MainMenuHandler::UnlockSlot> MainMenuHandler::unlock_slots() {
+    using M = MainMenuHandler;
+    // The field names are the class's own, irregular ones included ("coinsRequired2" but
+    // "coinRequired3", "playerPrefskey4"); the scene files use them.
+    static const UnlockSlot kSlots[] = {
+        {"coinsRequired", &M::coinsRequired, "objectToDisable", &M::objectToDisable,
+         "objectToDisable2", &M::objectToDisable2, "playerPrefsKey", &M::playerPrefsKey,
+         "CheckCoinsAndDisableObject", &M::CheckCoinsAndDisableObject, "UAE livery",
+         values::UAEMaterial},
+        {"coinsRequired2", &M::coinsRequired2, "objectToDisable3", &M::objectToDisable3,
+         "objectToDisable4", &M::objectToDisable4, "playerPrefsKey1", &M::playerPrefsKey1,
+         "CheckCoinsAndDisableObject1", &M::CheckCoinsAndDisableObject1, "UK livery",
+         values::UKMaterial},
+        {"coinRequired3", &M::coinRequired3, "objectToDisable5", &M::objectToDisable5,
+         "objectToDisable6", &M::objectToDisable6, "playerPrefsKey2", &M::playerPrefsKey2,
+         "CheckCoinsAndDisableObject2", &M::CheckCoinsAndDisableObject2, "Brazil livery",
+         values::BrazilMaterial},
+        {"coinRequired4", &M::coinRequired4, "objectToDisable7", &M::objectToDisable7,
+         "objectToDisable8", &M::objectToDisable8, "playerPrefsKey3", &M::playerPrefsKey3,
+         "CheckCoinsAndDisableObject3", &M::CheckCoinsAndDisableObject3, "Italy livery",
+         values::ItalyMaterial},
+        {"coinRequired5", &M::coinRequired5, "objectToDisable9", &M::objectToDisable9,
+         "objectToDisable10", &M::objectToDisable10, "playerPrefskey4", &M::playerPrefskey4,
+         "CheckCoinsAndDisableObject4", &M::CheckCoinsAndDisableObject4, "Spain livery",
+         values::SpainMaterial},
+        {"coinRequired6", &M::coinRequired6, "objectToDisable11", &M::objectToDisable11,
+         "objectToDisable12", &M::objectToDisable12, "playerPrefsKey5", &M::playerPrefsKey5,
+         "CheckCoinsAndDisableObject5", &M::CheckCoinsAndDisableObject5, "LFA rims",
+         values::RimLFA},
+        {"coinRequired7", &M::coinRequired7, "objectToDisable13", &M::objectToDisable13,
+         "objectToDisable14", &M::objectToDisable14, "playerPrefsKey6", &M::playerPrefsKey6,
+         "CheckCoinsAndDisableObject6", &M::CheckCoinsAndDisableObject6, "F1 rims", values::RimF1},
+        {"coinRequired8", &M::coinRequired8, "objectToDisable15", &M::objectToDisable15,
+         "objectToDisable16", &M::objectToDisable16, "playerPrefsKey7", &M::playerPrefsKey7,
+         "CheckCoinsAndDisableObject7", &M::CheckCoinsAndDisableObject7, "USA livery",
+         values::USALIVERY},
+        {"coinRequired9", &M::coinRequired9, "objectToDisable17", &M::objectToDisable17,
+         "objectToDisable18", &M::objectToDisable18, "playerPrefsKey8", &M::playerPrefsKey8,
+         "CheckCoinsAndDisableObject8", &M::CheckCoinsAndDisableObject8, "UAE plates",
+         values::PlateUAE},
+        {"coinRequired10", &M::coinRequired10, "objectToDisable19", &M::objectToDisable19,
+         "objectToDisable20", &M::objectToDisable20, "playerPrefsKey9", &M::playerPrefsKey9,
+         "CheckCoinsAndDisableObject9", &M::CheckCoinsAndDisableObject9, "UK plates",
+         values::PlateUK},
+    };
+    return kSlots;
 }
-void MainMenuHandler::CheckCoinsAndDisableObject1() {
-    CheckCoinsAndDisableObject(coinsRequired2, objectToDisable3, objectToDisable4, playerPrefsKey1);
-}
-void MainMenuHandler::CheckCoinsAndDisableObject2() {
-    CheckCoinsAndDisableObject(coinRequired3, objectToDisable5, objectToDisable6, playerPrefsKey2);
-}
-void MainMenuHandler::CheckCoinsAndDisableObject3() {
-    CheckCoinsAndDisableObject(coinRequired4, objectToDisable7, objectToDisable8, playerPrefsKey3);
-}
-void MainMenuHandler::CheckCoinsAndDisableObject4() {
-    CheckCoinsAndDisableObject(coinRequired5, objectToDisable9, objectToDisable10, playerPrefskey4);
-}
-void MainMenuHandler::CheckCoinsAndDisableObject5() {
-    CheckCoinsAndDisableObject(coinRequired6, objectToDisable11, objectToDisable12,
-                               playerPrefsKey5);
-}
-void MainMenuHandler::CheckCoinsAndDisableObject6() {
-    CheckCoinsAndDisableObject(coinRequired7, objectToDisable13, objectToDisable14,
-                               playerPrefsKey6);
-}
-void MainMenuHandler::CheckCoinsAndDisableObject7() {
-    CheckCoinsAndDisableObject(coinRequired8, objectToDisable15, objectToDisable16,
-                               playerPrefsKey7);
-}
-void MainMenuHandler::CheckCoinsAndDisableObject8() {
-    CheckCoinsAndDisableObject(coinRequired9, objectToDisable17, objectToDisable18,
-                               playerPrefsKey8);
-}
-void MainMenuHandler::CheckCoinsAndDisableObject9() {
-    CheckCoinsAndDisableObject(coinRequired10, objectToDisable19, objectToDisable20,
-                               playerPrefsKey9);
+
+void MainMenuHandler::buy_unlock_slot(int slot) {
+    const UnlockSlot& s = unlock_slots()[static_cast<std::size_t>(slot)];
+    CheckCoinsAndDisableObject(this->*s.price, this->*s.lock, this->*s.lock2, this->*s.item);
 }
 
 Routine MainMenuHandler::ShowNotEnoughCoinsNotification() {
@@ -79,26 +97,10 @@ void MainMenuHandler::CoinAddition() {
 }
 
 void MainMenuHandler::CheckAndDisableObjects() {
-    const struct {
-        const std::string& name;
-        const Ref<Object>& first;
-        const Ref<Object>& second;
-    } slots[] = {
-        {playerPrefsKey, objectToDisable, objectToDisable2},
-        {playerPrefsKey1, objectToDisable3, objectToDisable4},
-        {playerPrefsKey2, objectToDisable5, objectToDisable6},
-        {playerPrefsKey3, objectToDisable7, objectToDisable8},
-        {playerPrefskey4, objectToDisable9, objectToDisable10},
-        {playerPrefsKey5, objectToDisable11, objectToDisable12},
-        {playerPrefsKey6, objectToDisable13, objectToDisable14},
-        {playerPrefsKey7, objectToDisable15, objectToDisable16},
-        {playerPrefsKey8, objectToDisable17, objectToDisable18},
-        {playerPrefsKey9, objectToDisable19, objectToDisable20},
-    };
-    for (const auto& slot : slots) {
-        if (!UnlockManager::IsItemUnlocked(runtime(), slot.name)) continue;
-        show(slot.first, false);
-        show(slot.second, false);
+    for (const UnlockSlot& s : unlock_slots()) {
+        if (!UnlockManager::IsItemUnlocked(runtime(), this->*s.item)) continue;
+        show(this->*s.lock, false);
+        show(this->*s.lock2, false);
     }
 }
 

@@ -11,53 +11,24 @@
 
 #include "engine/render/animator.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/runtime_options.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/hold_axis.h"
 #include "engine/ui/ui.h"
 #include "game/gameplay/game_manager.h"
-#include "engine/scene/runtime_options.h"
+#include "game/menu/main_menu_handler.h"
 
 namespace qv::game {
 namespace {
 
 const std::filesystem::path kContent = QV_SOURCE_DIR "/content";
 
-// The rows of the menu's command table: the only strings a button may send to ButtonFunction.
-const std::set<std::string> kCommands = {"MainMenuLoading",
-                                         "Taptoplay",
-                                         "Main",
-                                         "modeselection",
-                                         "careermode",
-                                         "careermode2",
-                                         "CarSelection",
-                                         "CarSelectionCountry",
-                                         "stuntmode",
-                                         "SelectState",
-                                         "SelectStateCountry",
-                                         "SelectStateStunt",
-                                         "Garage",
-                                         "GarageMain",
-                                         "option",
-                                         "exit",
-                                         "RateUs",
-                                         "Skins",
-                                         "Rims",
-                                         "NumberPlate",
-                                         "Stickers",
-                                         "UAE",
-                                         "UK",
-                                         "Brazil",
-                                         "ITALY",
-                                         "SPAIN",
-                                         "USALIVERY",
-                                         "USAALL",
-                                         "USALIVERYALL",
-                                         "V1",
-                                         "V2",
-                                         "VALL",
-                                         "UAEPLATE",
-                                         "UKPLATE",
-                                         "DISABLEALLPLATES"};
+// The only strings a button may send to ButtonFunction: the rows of the menu's command table.
+std::set<std::string> menu_commands() {
+    std::set<std::string> out;
+    for (const auto& row : MainMenuHandler::Commands()) out.emplace(row.name);
+    return out;
+}
 
 // The real content, read by the engine's loader as a scene load reads it.
 class ContentScenesTest : public ::testing::Test {
@@ -123,6 +94,7 @@ TEST_F(ContentScenesTest, EveryPrefabBuildsOnItsOwnOrInsideTheScenes) {
 }
 
 TEST_F(ContentScenesTest, EveryBindingCallsAnOperationOnALiveTargetAndEveryCommandIsARow) {
+    const std::set<std::string> kCommands = menu_commands();
     std::set<std::string> sent;
     for (const auto& name : rt_->build_list()) {
         auto scene = load(name);

@@ -354,6 +354,18 @@ TEST_P(CommandTableTest, ShowsHidesAsksAndReportsItsRow) {
 INSTANTIATE_TEST_SUITE_P(EveryRow, CommandTableTest, ::testing::ValuesIn(kCommandTable),
                          [](const auto& info) { return std::string(info.param.command); });
 
+// A row added to the menu's command table without its expectations here, or a row taken out,
+// shows as a difference; so does a name given to two rows, the second of which could never run.
+TEST(MenuCommandTable, EveryRowHasItsExpectationsAndEveryNameOneRow) {
+    std::vector<std::string> commands;
+    for (const auto& row : MainMenuHandler::Commands()) commands.emplace_back(row.name);
+    std::vector<std::string> expected;
+    for (const auto& row : kCommandTable) expected.emplace_back(row.command);
+    EXPECT_EQ(commands, expected);
+    std::sort(commands.begin(), commands.end());
+    EXPECT_EQ(std::adjacent_find(commands.begin(), commands.end()), commands.end());
+}
+
 TEST_F(MenuShellTest, CommandsMatchExactlyAndUnknownOnesDoNothing) {
     for (const auto& n : kResetPanels) set_active(n, true);
     flags_all_but({});

@@ -14,7 +14,7 @@ using json = nlohmann::json;
 
 // A content folder small enough to read at a glance, with one of each thing the check looks
 // at: a scene from the build list, a prefab instance, an object reference, a button binding,
-// an asset and a play script.
+// a menu command, an asset and a play script.
 const std::map<std::string, std::string> kGoodContent = {
     {"build.json", R"({"scenes": ["Menu"]})"},
     {"assets.json", R"({"materials": {"Grass": {"color": [0.3, 0.6, 0.3, 1]}}})"},
@@ -32,7 +32,10 @@ const std::map<std::string, std::string> kGoodContent = {
   {"name": "StartButton", "components": [{"type": "Button", "onClick": [
     {"target": "Loader", "component": "Loading", "op": "ShowLoadingScreen"}]}]},
   {"name": "Floor", "components": [{"type": "MeshRenderer", "material": "Grass"}]},
-  {"prefab": "Sign", "name": "Sign"}
+  {"prefab": "Sign", "name": "Sign"},
+  {"name": "Menu", "components": [{"type": "MainMenuHandler"}]},
+  {"name": "GarageButton", "components": [{"type": "Button", "onClick": [
+    {"target": "Menu", "component": "MainMenuHandler", "op": "ButtonFunction", "arg": "Garage"}]}]}
 ]})"},
     {"play/menu.qvs", "wait 1\nexpect scene Menu\ntap StartButton\n"},
 };
@@ -70,6 +73,9 @@ const std::vector<BrokenCase> kBrokenCases = {
      {{"scenes/Menu.json", R"("material": "Grass")", R"("material": "Gras")"}},
      {{"scenes/Menu.json", "object 'Floor'", "component 'MeshRenderer'", "field 'material'",
        "no material named 'Gras'"}}},
+    {"menu command that is not a row of the command table",
+     {{"scenes/Menu.json", R"("arg": "Garage")", R"("arg": "garage")"}},
+     {{"scenes/Menu.json", "object 'GarageButton'", "'garage'", "menu's command table"}}},
     {"dangling prefab",
      {{"scenes/Menu.json", R"("prefab": "Sign")", R"("prefab": "Sing")"}},
      {{"scenes/Menu.json", "no prefab named 'Sing'"}}},
@@ -81,9 +87,7 @@ const std::vector<BrokenCase> kBrokenCases = {
      {{"prefabs/Sign.json", R"("./Board")", R"("./Bored")"}},
      {{"prefabs/Sign.json", "object 'Sign'", "component 'Loading'", "field 'Loading_Panel'",
        "'./Bored' names no object"}}},
-    {"bad play-script line",
-     {{"play/menu.qvs", "wait 1", "wiat 1"}},
-     {{"play/menu.qvs:1:"}}},
+    {"bad play-script line", {{"play/menu.qvs", "wait 1", "wiat 1"}}, {{"play/menu.qvs:1:"}}},
     {"play script expecting a scene the build list lacks",
      {{"play/menu.qvs", "expect scene Menu", "expect scene Manu"}},
      {{"play/menu.qvs:2:", "'Manu'"}}},
