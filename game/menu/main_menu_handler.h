@@ -10,8 +10,8 @@
 #include "engine/core/routine.h"
 #include "engine/scene/assets.h"
 #include "engine/scene/component.h"
-#include "engine/scene/runtime.h"
 #include "engine/scene/registry.h"
+#include "engine/scene/runtime.h"
 #include "game/progress/unlock_manager.h"
 
 namespace qv {
@@ -40,7 +40,9 @@ public:
     // The menu controller of the menu scene now loaded. Level scenes read it for the
     // double-coins reward only; once the menu is gone it reads empty.
     // Held by the running game, one per run: a new run starts with it empty.
-    static qv::Ref<MainMenuHandler>& instance(qv::Runtime& rt) { return rt.instance<MainMenuHandler>(); }
+    static qv::Ref<MainMenuHandler>& instance(qv::Runtime& rt) {
+        return rt.instance<MainMenuHandler>();
+    }
 
     static constexpr double kIntroLoadingSeconds = 5.0;
     static constexpr double kLevelLoadingSeconds = 7.0;
@@ -356,14 +358,19 @@ private:
     qv::Routine LoadingDelay(float delay);
     void set_coin_labels(int balance);
     void clear_add_ons_view();
-    // The steps that rows of the command table share: a panel alone on screen with its ad (and
-    // its analytics report), a mode chosen, a lock panel, an add-on group.
+    // The steps that rows of the command table share: back from the garage to a menu panel, a
+    // panel alone on screen with its ad (and its analytics report), a mode chosen, the garage
+    // opened, a lock panel opened or closed, an add-on group.
+    void back_from_garage(bool extras);
     void open_panel(const qv::Ref<qv::Object>& panel, void (RemoteConfigManager::*placement)(),
                     const char* reported = nullptr);
     void select_mode(void (MainMenuHandler::*hide_other)(), void (MainMenuHandler::*hide_another)(),
                      std::string_view mode, const qv::Ref<qv::Object>& panel,
                      const qv::Ref<qv::Object>& panel2);
+    void open_garage(void (RemoteConfigManager::*placement)());
     void open_lock_panel(void (MainMenuHandler::*hide_others)(), const qv::Ref<qv::Object>& panel);
+    void close_lock_panels(void (MainMenuHandler::*hide)(),
+                           void (MainMenuHandler::*hide_too)() = nullptr);
     void open_add_on_group(const std::vector<qv::Ref<qv::Object>>& group, bool customization_camera,
                            bool main_menu_camera);
     // levels

@@ -130,6 +130,30 @@ void MainMenuHandler::select_mode(void (MainMenuHandler::*hide_other)(),
     show(panel2, true);
 }
 
+void MainMenuHandler::back_from_garage(bool extras) {
+    leave_garage();
+    ExtraSkinDisable();
+    DefaultSkinEnable();
+    Hideallpanels();
+    show_all(Extras, extras);
+}
+
+void MainMenuHandler::open_garage(void (RemoteConfigManager::*placement)()) {
+    enter_garage();
+    Hideallpanels();
+    show(CustomizationPanel, true);
+    show(DriveButton, true);
+    report(runtime(), "Customization");
+    ask(runtime(), placement);
+}
+
+void MainMenuHandler::close_lock_panels(void (MainMenuHandler::*hide)(),
+                                        void (MainMenuHandler::*hide_too)()) {
+    (this->*hide)();
+    if (hide_too) (this->*hide_too)();
+    show(DriveButton, true);
+}
+
 void MainMenuHandler::open_lock_panel(void (MainMenuHandler::*hide_others)(),
                                       const Ref<Object>& panel) {
     hide_lock_panels();
@@ -162,11 +186,7 @@ std::span<const MainMenuHandler::Command> MainMenuHandler::Commands() {
         {"Taptoplay", [](M& m) { m.open_panel(m.Taptoplay, &RC::ShowRectangle_Loading); }},
         {"Main",
          [](M& m) {
-             m.leave_garage();
-             m.ExtraSkinDisable();
-             m.DefaultSkinEnable();
-             m.Hideallpanels();
-             show_all(m.Extras, true);
+             m.back_from_garage(true);
              show(m.mainmenu, true);
              show(m.TouchControl, true);
              show(m.CustomizationCamera, false);
@@ -179,59 +199,51 @@ std::span<const MainMenuHandler::Command> MainMenuHandler::Commands() {
          }},
         {"modeselection",
          [](M& m) {
-             m.leave_garage();
-             m.ExtraSkinDisable();
-             m.DefaultSkinEnable();
-             m.Hideallpanels();
-             show_all(m.Extras, false);
+             m.back_from_garage(false);
              show(m.ModeSelection, true);
              report(m.runtime(), "ModeSelection");
              ask(m.runtime(), &RC::Show_Admob_Interstitial_ModeSelection);
          }},
-        {"careermode", [](M& m) { m.open_panel(m.CarSelection, &RC::Show_Admob_Interstitial_PlayerSelection); }},
-        {"careermode2", [](M& m) { m.open_panel(m.carSelectionCountry, &RC::Show_Admob_Interstitial_PlayerSelection); }},
+        {"careermode",
+         [](M& m) {
+             m.open_panel(m.CarSelection, &RC::Show_Admob_Interstitial_PlayerSelection);
+         }},
+        {"careermode2",
+         [](M& m) {
+             m.open_panel(m.carSelectionCountry, &RC::Show_Admob_Interstitial_PlayerSelection);
+         }},
         {"CarSelection",
          [](M& m) {
-             m.open_panel(m.levelselectionmenu, &RC::Show_Admob_Interstitial_LevelSelection, "LevelSelection_Mode_2");
+             m.open_panel(m.levelselectionmenu, &RC::Show_Admob_Interstitial_LevelSelection,
+                          "LevelSelection_Mode_2");
          }},
         {"CarSelectionCountry",
          [](M& m) {
-             m.open_panel(m.levelselectionCountry, &RC::Show_Admob_Interstitial_LevelSelection, "LevelSelection_Mode_1");
+             m.open_panel(m.levelselectionCountry, &RC::Show_Admob_Interstitial_LevelSelection,
+                          "LevelSelection_Mode_1");
          }},
         {"stuntmode",
          [](M& m) {
-             m.open_panel(m.StuntMode, &RC::Show_Admob_Interstitial_LevelSelection, "LevelSelection_Mode_3");
+             m.open_panel(m.StuntMode, &RC::Show_Admob_Interstitial_LevelSelection,
+                          "LevelSelection_Mode_3");
          }},
         {"SelectState",
          [](M& m) {
-             m.select_mode(&M::HideStuntPanel, &M::HideCountryPanel, values::PoliceCarMode, m.SelectState, m.SelectState2);
+             m.select_mode(&M::HideStuntPanel, &M::HideCountryPanel, values::PoliceCarMode,
+                           m.SelectState, m.SelectState2);
          }},
         {"SelectStateCountry",
          [](M& m) {
-             m.select_mode(&M::HideCareerPanel, &M::HideStuntPanel, values::CountryPoliceCarMode, m.SelectStateCountry, m.SelectStateCountry2);
+             m.select_mode(&M::HideCareerPanel, &M::HideStuntPanel, values::CountryPoliceCarMode,
+                           m.SelectStateCountry, m.SelectStateCountry2);
          }},
         {"SelectStateStunt",
          [](M& m) {
-             m.select_mode(&M::HideCareerPanel, &M::HideCountryPanel, values::StuntsMode, m.SelectStateStunt, m.SelectStateStunt2);
+             m.select_mode(&M::HideCareerPanel, &M::HideCountryPanel, values::StuntsMode,
+                           m.SelectStateStunt, m.SelectStateStunt2);
          }},
-        {"Garage",
-         [](M& m) {
-             m.enter_garage();
-             m.Hideallpanels();
-             show(m.CustomizationPanel, true);
-             show(m.DriveButton, true);
-             ask(m.runtime(), &RC::Show_Admob_Interstitial_Garage);
-             report(m.runtime(), "Customization");
-         }},
-        {"GarageMain",
-         [](M& m) {
-             m.enter_garage();
-             m.Hideallpanels();
-             show(m.CustomizationPanel, true);
-             show(m.DriveButton, true);
-             report(m.runtime(), "Customization");
-             ask(m.runtime(), &RC::Show_Admob_Interstitial_PlayerSelection);
-         }},
+        {"Garage", [](M& m) { m.open_garage(&RC::Show_Admob_Interstitial_Garage); }},
+        {"GarageMain", [](M& m) { m.open_garage(&RC::Show_Admob_Interstitial_PlayerSelection); }},
         {"option", [](M& m) { m.open_panel(m.optionmenu, &RC::Show_Admob_Interstitial_Setting); }},
         {"exit",
          [](M& m) {
@@ -267,34 +279,18 @@ std::span<const MainMenuHandler::Command> MainMenuHandler::Commands() {
         {"ITALY", [](M& m) { m.open_lock_panel(&M::HideAllPanels5, m.Italy); }},
         {"SPAIN", [](M& m) { m.open_lock_panel(&M::HideAllPanels4, m.Spain); }},
         {"USALIVERY", [](M& m) { m.open_lock_panel(&M::HideAllPanels7, m.USALIVERY); }},
-        {"USAALL",
-         [](M& m) {
-             m.HideAllPanels6();
-             show(m.DriveButton, true);
-         }},
-        {"USALIVERYALL",
-         [](M& m) {
-             m.HideAllPanels7();
-             show(m.DriveButton, true);
-         }},
+        {"USAALL", [](M& m) { m.close_lock_panels(&M::HideAllPanels6); }},
+        {"USALIVERYALL", [](M& m) { m.close_lock_panels(&M::HideAllPanels7); }},
 
         // Rim and plate panels.
         {"V1", [](M& m) { m.open_lock_panel(&M::HideAllPanelsWheels1, m.V2); }},
         {"V2", [](M& m) { m.open_lock_panel(&M::HideAllPanelsWheels2, m.V1); }},
         {"VALL",
-         [](M& m) {
-             m.HideAllPanelsWheels1();
-             m.HideAllPanelsWheels2();
-             show(m.DriveButton, true);
-         }},
+         [](M& m) { m.close_lock_panels(&M::HideAllPanelsWheels1, &M::HideAllPanelsWheels2); }},
         {"UAEPLATE", [](M& m) { m.open_lock_panel(&M::UAEPLATEDISABLE, m.UKPLATE); }},
         {"UKPLATE", [](M& m) { m.open_lock_panel(&M::UKPLATEDISABLE, m.UAEPLATE); }},
         {"DISABLEALLPLATES",
-         [](M& m) {
-             m.UAEPLATEDISABLE();
-             m.UKPLATEDISABLE();
-             show(m.DriveButton, true);
-         }},
+         [](M& m) { m.close_lock_panels(&M::UAEPLATEDISABLE, &M::UKPLATEDISABLE); }},
     });
     return kCommands;
 }
