@@ -46,10 +46,6 @@ UiRect place_view(AdPosition pos, Vec2 window, Vec2 size) {
     return {{x, y}, {x + size.x, y + size.y}};
 }
 
-float scale_for(Vec2 safe) {
-    return std::min(safe.x / kReference.x, safe.y / kReference.y);
-}
-
 std::string rect_text(const UiRect& r) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "(%.0f,%.0f %.0f,%.0f)", r.min.x, r.min.y, r.max.x, r.max.y);
@@ -64,6 +60,13 @@ bool matters(const Object& o) {
         return true;
     if (auto* r = o.get_component<RichText>(); r && r->enabled() && !r->text.empty()) return true;
     return false;
+}
+
+// A mostly opaque picture over the whole canvas: a panel's shade.
+bool shades(const UiElement& e, const UiRect& safe) {
+    const auto* img = e.object->get_component<Image>();
+    return img && img->enabled() && img->color.a >= 0.5f && e.rect.inside(safe, 1) &&
+           e.rect.size().x >= safe.size().x - 2 && e.rect.size().y >= safe.size().y - 2;
 }
 
 }  // namespace
@@ -99,38 +102,27 @@ ScreenInsets ScreenLayout::insets_around(const std::vector<AdOnScreen>& ads, Vec
         const bool touches_bottom = r.min.y <= 0.5f, touches_top = r.max.y >= window.y - 0.5f;
         const bool full_width = touches_left && touches_right;
         const bool full_height = touches_bottom && touches_top;
-        // Candidate strips, each one clearing the view; the one that keeps the canvas largest.
-        ScreenInsets best = in;
-        float best_scale = -1;
-        auto consider = [&](ScreenInsets c) {
-            const float sc = scale_for(c.safe_area(window).size());
-            if (sc > best_scale) best_scale = sc, best = c;
-        };
-        if (!full_height) {
-            if (touches_bottom) {
-                ScreenInsets c = in;
-                c.bottom = std::max(c.bottom, r.max.y);
-                consider(c);
-            }
-            if (touches_top) {
-                ScreenInsets c = in;
-                c.top = std::max(c.top, window.y - r.min.y);
-                consider(c);
-            }
+        if (full_width && full_height) continue;  // full screen: nothing is reached behind it
+        if (full_width) {
+            // A banner: its strip along the edge it is anchored to.
+            if (touches_bottom)
+                in.bottom = std::max(in.bottom, r.max.y);
+            else if (touches_top)
+                in.top = std::max(in.top, window.y - r.min.y);
+            else
+                in.keep_clear.push_back(r);
+        } else if (full_height) {
+            if (touches_left)
+                in.left = std::max(in.left, r.max.x);
+            else if (touches_right)
+                in.right = std::max(in.right, window.x - r.min.x);
+            else
+                in.keep_clear.push_back(r);
+        } else {
+            // A view in a corner covers a part of the canvas only: the panels shown with it
+            // move aside, the rest of the interface keeps its size.
+            in.keep_clear.push_back(r);
         }
-        if (!full_width) {
-            if (touches_left) {
-                ScreenInsets c = in;
-                c.left = std::max(c.left, r.max.x);
-                consider(c);
-            }
-            if (touches_right) {
-                ScreenInsets c = in;
-                c.right = std::max(c.right, window.x - r.min.x);
-                consider(c);
-            }
-        }
-        if (best_scale >= 0) in = best;
     }
     return in;
 }
@@ -154,12 +146,20 @@ std::vector<std::string> ScreenLayout::faults(Runtime& rt, const platform::Local
     const UiLayout l = canvas_for(shown, window);
     const float canvas = l.canvas_scale(window);
     const UiRect screen{{0, 0}, window};
-    for (const UiElement& e : l.layout(rt.roots(), window)) {
+    const auto elements = l.layout(rt.roots(), window);
+    // What lies under a shown panel that shades the whole canvas can be neither tapped (the
+    // shade takes the touch) nor read; only what is drawn from the topmost shade on counts.
+    const UiRect safe = l.insets().safe_area(window);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (shades(elements[i], safe)) from = i;
+    for (std::size_t i = from; i < elements.size(); ++i) {
+        const UiElement& e = elements[i];
         if (!matters(*e.object)) continue;
         const Vec2 size = e.rect.size();
         if (size.x < 1 || size.y < 1) continue;
         // A panel on its way in or out is scaled; it is judged once it has settled.
-        if (std::abs(e.scale - canvas) > canvas * 0.01f) continue;
+        if (std::abs(e.scale - canvas * e.fit) > canvas * e.fit * 0.01f) continue;
         std::string what;
         if (!e.rect.inside(screen, 1))
             what = "off the screen";

@@ -45,9 +45,10 @@ public:
     std::vector<AdOnScreen> ads(const platform::LocalServices& s, Vec2 window) const;
 
     // The interface keeps clear of every shown ad view: a banner reserves its strip along the
-    // edge it is anchored to; a view in a corner reserves the side column or the band that
-    // leaves the canvas larger, so the controls move clear of it without a hand-placed copy of
-    // every panel for every ad.
+    // edge it is anchored to, so the canvas loses only that strip; a view in a corner (the
+    // medium rectangle) is a region to keep clear, and the panels shown with it (marked
+    // `AdAside` in the content) move their content beside or below it while everything else
+    // keeps its size.
     static ScreenInsets insets_around(const std::vector<AdOnScreen>& ads, Vec2 window);
 
     // The interface laid out as the window would draw it now.
@@ -56,7 +57,7 @@ public:
     // What a player could not reach or read at this moment: a shown, interactable button or a
     // shown text with something in it that lies under an ad view or off the window. While a
     // full-screen ad or a service's dialog is up the game takes no taps, so nothing behind it
-    // counts. Each fault reads "PATH: under the banner (x0,y0 x1,y1)".
+    // counts; nor does what lies under a panel's shade over the whole canvas. Each fault reads "PATH: under the banner (x0,y0 x1,y1)".
     std::vector<std::string> faults(Runtime& rt, const platform::LocalServices& s,
                                     Vec2 window) const;
 

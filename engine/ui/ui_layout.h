@@ -4,17 +4,21 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/scene/component.h"
 
 namespace qv {
 
 class Object;
 class RectTransform;
+template <class T>
+class Binder;
 
 // A rectangle with y up (0,0 at the bottom left), in window pixels or reference units.
 struct UiRect {
     Vec2 min{0, 0};
     Vec2 max{0, 0};
     Vec2 size() const { return max - min; }
+    bool operator==(const UiRect&) const = default;
     bool contains(Vec2 p) const {
         return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
     }
@@ -30,8 +34,13 @@ struct UiRect {
 
 // Strips of the window the interface keeps clear of, in window pixels: a notch, or an ad view
 // the platform lays over the game. The canvas is the window less these strips.
+//
+// `keep_clear` are views that cover only a part of the canvas (the medium rectangle in a
+// corner): the canvas keeps its size and the panels marked `AdAside` move their content into
+// the free part beside or below them.
 struct ScreenInsets {
     float left = 0, right = 0, top = 0, bottom = 0;
+    std::vector<UiRect> keep_clear;
     bool operator==(const ScreenInsets&) const = default;
     UiRect safe_area(Vec2 window) const {
         return {{left, bottom},
@@ -44,6 +53,24 @@ struct UiElement {
     Object* object = nullptr;
     UiRect rect;      // window pixels, y up
     float scale = 1;  // window pixels per reference unit, including the objects' own scale
+    float fit = 1;    // how much an `AdAside` panel shrank this element to clear an ad (1: not)
+};
+
+// Where a panel goes when an ad in a corner would cover it. Every panel of a canvas (a child of
+// its topmost RectTransform) then moves, whole, into the largest free part of the canvas beside,
+// below or above the ad, shrinking only as far as that part needs, and otherwise as little as
+// it must (a corner button stays by its corner). What spans the canvas (a panel's shade) stays
+// where it is, and what the ad does not cover keeps its place and size. A panel the game shows
+// together with the rectangle (pause, completion, game over, loading) carries this mark to sit
+// where the mark says in that free part instead; the mark also makes a nested panel move whole.
+class AdAside : public Component {
+public:
+    // Where the content sits inside the free part: 0,0 its bottom left, 1,1 its top right.
+    Vec2 align{0.5f, 0.5f};
+    // Kept free between the panel and the ad or the canvas edge, in reference units.
+    static constexpr float kMargin = 16;
+    float margin = kMargin;
+    static void bind(Binder<AdAside>& b);
 };
 
 // Lays the interface out the way a phone canvas would: the topmost RectTransform of each tree is
@@ -73,8 +100,12 @@ private:
         Vec2 offset{0, 0};
         Vec2 apply(Vec2 p) const { return p * scale + offset; }
     };
-    void walk(Object& o, bool in_canvas, const UiRect& parent_local, const Affine& parent,
-              std::vector<UiElement>& out) const;
+    void walk(Object& o, bool in_canvas, bool top_level, const UiRect& parent_local,
+              const Affine& parent, Vec2 window, std::vector<UiElement>& out) const;
+    // Moves the panel laid out in out[first..] clear of `insets_.keep_clear`; `aside` is its
+    // mark, if it has one.
+    void move_aside(const AdAside* aside, Vec2 window, std::size_t first,
+                    std::vector<UiElement>& out) const;
 
     Vec2 reference_;
     ScreenInsets insets_;

@@ -226,6 +226,63 @@ TEST(AdLayout, WithoutTheReservedStripsTheBannerCoversControls) {
     std::filesystem::remove_all(work);
 }
 
+// Every panel a level or the menu shows together with the medium rectangle moves clear of it at
+// every checked size: the menu's exit question and tap-to-play panel, the level's loading and
+// objective, the pause menu and its confirmation, the completion panel and the game over.
+TEST(AdLayout, EveryPanelShownWithTheRectangleKeepsClearOfIt) {
+    auto work = scratch("rectangle");
+    std::ofstream(work / "moments.qvs") << R"(wait 1.5
+pref int levelsUnlocked2 8
+wait 15
+tap TapToPlayButton
+tap ExitButton
+wait 1
+expect ad rectangle shown
+expect layout
+tap ExitNo
+tap PlayButton
+tap CareerModeButton
+tap CareerNextButton
+tap CareerLevelButton3
+wait 1
+expect ad rectangle shown
+expect layout
+wait 6
+expect active TapToPlayPanel
+expect layout
+tap StartButton
+wait 1
+expect active ObjectivePanel
+expect ad rectangle shown
+expect layout
+wait 6
+tap PauseButton
+wait 0.5
+expect ad rectangle shown
+expect layout
+tap HomeButton
+expect active MainMenuConfirm
+expect layout
+tap ConfirmNo
+tap ResumeButton
+drive 1 0 9.4
+brake 1
+wait 6.5
+expect active MainPanel
+close-ad
+expect ad rectangle shown
+expect layout
+tap ReplayButton
+wait 63
+expect active gameoverPanel
+expect ad rectangle shown
+wait 1
+expect layout
+)";
+    EXPECT_EQ(play(work / "moments.qvs", work), 0) << read(work / "stderr.txt");
+    std::filesystem::remove_all(work);
+}
+
 TEST(Playthrough, SameSeedGivesTheSameTrace) {
     auto a = scratch("seed-a");
     auto b = scratch("seed-b");

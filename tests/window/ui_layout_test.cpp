@@ -1,5 +1,7 @@
 #include "apps/window/ui_layout.h"
 
+#include "apps/common/screen_layout.h"
+
 #include <filesystem>
 #include <memory>
 
@@ -115,6 +117,104 @@ TEST_F(UiLayoutScene, CanvasCoversTheWindowAndChildrenFollowAnchorsAndScale) {
     expect_rect(elements[2].rect, {337.5f, 268.75f}, {462.5f, 331.25f}, "panel");
     expect_rect(elements[3].rect, {337.5f, 268.75f}, {462.5f, 331.25f}, "inner");
     EXPECT_FLOAT_EQ(elements[3].scale, 0.3125f);
+}
+
+// A view in a corner is a region to keep clear, not a strip: the canvas keeps the size the
+// banner leaves it, so the whole interface does not shrink whenever the rectangle shows.
+TEST(ScreenLayout, TheRectangleLeavesTheCanvasItsSizeAndTheBannerTakesItsStrip) {
+    const Vec2 window{1280, 720};
+    const UiRect banner{{0, 0}, {1280, 85}}, rectangle{{755, 283}, {1280, 720}};
+    const auto in = app::ScreenLayout::insets_around(
+        {{platform::AdSlot::Banner, banner}, {platform::AdSlot::Rectangle, rectangle}}, window);
+    EXPECT_FLOAT_EQ(in.bottom, 85);
+    EXPECT_FLOAT_EQ(in.left + in.right + in.top, 0);
+    ASSERT_EQ(in.keep_clear.size(), 1u);
+    EXPECT_EQ(in.keep_clear[0], rectangle);
+    UiLayout layout;
+    layout.set_insets(in);
+    EXPECT_NEAR(layout.canvas_scale(window), 635.f / 720.f, 1e-4);
+}
+
+// A pause-like panel: a shade over the canvas and, on it, a title and two buttons; a HUD
+// button beside it. 1280 x 720, one reference unit to the pixel.
+class AdAsideScene : public UiLayoutScene {
+protected:
+    AdAsideScene() {
+        auto scene = std::make_unique<Scene>("Test");
+        Object& canvas = scene->create_object("Canvas");
+        rect(canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+        Object& hud = scene->create_object("HudButton", &canvas);
+        rect(hud, {1, 1}, {1, 1}, {1, 1}, {-20, -20}, {80, 80});
+        Object& panel = scene->create_object("Panel", &canvas);
+        rect(panel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+        aside = &panel.add_component<AdAside>();
+        Object& title = scene->create_object("Title", &panel);
+        rect(title, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 200}, {600, 80});
+        Object& first = scene->create_object("First", &panel);
+        rect(first, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 80});
+        Object& last = scene->create_object("Last", &panel);
+        rect(last, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -200}, {400, 80});
+        rt_.enter_scene(std::move(scene));
+    }
+    std::vector<UiElement> lay_out(const UiRect& ad) const {
+        UiLayout layout;
+        ScreenInsets in;
+        in.keep_clear = {ad};
+        layout.set_insets(in);
+        return layout.layout(rt_.roots(), {1280, 720});
+    }
+    AdAside* aside = nullptr;
+};
+
+TEST_F(AdAsideScene, ThePanelContentMovesBesideTheAdAndShrinksOnlyAsFarAsItMust) {
+    struct Case {
+        const char* what;
+        UiRect ad;
+        Vec2 align;
+        float fit;
+        UiRect title;
+    };
+    // The content is 600 x 480 (x 340..940, y 120..600); 16 units are kept free around it.
+    const Case cases[] = {
+        {"fits beside, centred", {{780, 320}, {1280, 720}}, {0.5f, 0.5f}, 1,
+         {{90, 520}, {690, 600}}},
+        {"fits beside, at the left edge", {{780, 320}, {1280, 720}}, {0, 0.5f}, 1,
+         {{16, 520}, {616, 600}}},
+        {"too narrow beside: shrinks to the free width", {{580, 320}, {1280, 720}},
+         {0.5f, 0.5f}, 548.f / 600.f,
+         {{16, 140.8f + 400 * 548.f / 600.f}, {564, 140.8f + 480 * 548.f / 600.f}}},
+        {"a low ad: the band above is larger", {{0, 0}, {1280, 150}}, {0.5f, 0.5f}, 1,
+         {{340, 595}, {940, 675}}},
+        {"the ad covers none of it: it stays", {{0, 0}, {300, 100}}, {0.5f, 0.5f}, 1,
+         {{340, 520}, {940, 600}}},
+    };
+    for (const Case& c : cases) {
+        aside->align = c.align;
+        const auto els = lay_out(c.ad);
+        ASSERT_EQ(els.size(), 6u) << c.what;
+        EXPECT_FALSE(els[1].rect.overlaps(c.ad)) << c.what << ": the HUD button";
+        expect_rect(els[2].rect, {0, 0}, {1280, 720}, std::string(c.what) + ": the panel's own rectangle stays");
+        expect_rect(els[3].rect, c.title.min, c.title.max, std::string(c.what) + ": title");
+        for (int i = 3; i < 6; ++i) {
+            EXPECT_NEAR(els[i].scale, c.fit, 1e-4) << c.what << " " << els[i].object->name;
+            EXPECT_NEAR(els[i].fit, c.fit, 1e-4) << c.what << " " << els[i].object->name;
+            EXPECT_FALSE(els[i].rect.overlaps(c.ad)) << c.what << " " << els[i].object->name;
+        }
+        // The buttons keep their places relative to the title.
+        EXPECT_NEAR(els[3].rect.min.y - els[5].rect.min.y, 400 * c.fit, 1e-3) << c.what;
+    }
+}
+
+// Without the mark a panel moves only as far as it must: sideways, out from under the ad.
+TEST_F(AdAsideScene, APanelWithoutTheMarkMovesTheLeastWayClear) {
+    aside->set_enabled(false);
+    const auto els = lay_out({{780, 320}, {1280, 720}});
+    ASSERT_EQ(els.size(), 6u);
+    expect_rect(els[3].rect, {164, 520}, {764, 600}, "title");
+    expect_rect(els[5].rect, {264, 120}, {664, 200}, "last");
+    EXPECT_FLOAT_EQ(els[3].fit, 1);
+    // The HUD button is a panel of its own: it keeps by its corner, below the ad.
+    expect_rect(els[1].rect, {1180, 224}, {1260, 304}, "HUD button");
 }
 
 }  // namespace
