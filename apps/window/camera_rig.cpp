@@ -48,11 +48,18 @@ CameraView CameraRig::view(Runtime& rt, float aspect, float dt) {
         flat.y = 0;
         flat = glm::length(flat) > 1e-3f ? glm::normalize(flat) : kForward;
         const Vec3 wanted = t.position() - flat * 9.f + Vec3{0, 4, 0};
-        const float k = chasing_ ? 1.f - std::exp(-6.f * std::max(0.f, dt)) : 1.f;
-        chase_position_ += (wanted - chase_position_) * k;
+        // The height, and the height looked at, follow more slowly than the rest, so a car that
+        // leaves the ground off a ramp is seen to rise in the picture and come down instead of
+        // the world dropping away under it.
+        const float step = std::max(0.f, dt);
+        const float k = chasing_ ? 1.f - std::exp(-6.f * step) : 1.f;
+        const float k_up = chasing_ ? 1.f - std::exp(-1.5f * step) : 1.f;
+        chase_position_.x += (wanted.x - chase_position_.x) * k;
+        chase_position_.z += (wanted.z - chase_position_.z) * k;
+        chase_position_.y += (wanted.y - chase_position_.y) * k_up;
         chasing_ = true;
         v.position = chase_position_;
-        const Vec3 target = t.position() + Vec3{0, 1, 0};
+        const Vec3 target{t.position().x, chase_position_.y - 3.f, t.position().z};
         // The engine's look rotation: +z toward the target, y up.
         const Vec3 f = glm::normalize(target - v.position);
         const Vec3 r = glm::normalize(glm::cross(kUp, f));
