@@ -15,30 +15,12 @@ constexpr std::size_t kMaxParticlesPerSystem = 600;
 }  // namespace
 
 EffectsRenderer::EffectsRenderer()
-    : program_("effects", ShaderSources::effect_vertex, ShaderSources::effect_fragment) {
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    GlState::get().bind_vertex_array(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, u)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, r)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, shape)));
-    GlState::get().bind_vertex_array(0);
-}
-
-EffectsRenderer::~EffectsRenderer() {
-    glDeleteBuffers(1, &vbo_);
-    glDeleteVertexArrays(1, &vao_);
-}
+    : program_("effects", ShaderSources::quad_vertex(ShaderSources::effect_vertex).c_str(),
+               ShaderSources::effect_fragment),
+      stream_(sizeof(Vertex), {{0, 3, offsetof(Vertex, x)},
+                               {1, 2, offsetof(Vertex, u)},
+                               {2, 4, offsetof(Vertex, r)},
+                               {3, 1, offsetof(Vertex, shape)}}) {}
 
 void EffectsRenderer::begin(const CameraView& view, float dt) {
     view_ = view;
@@ -140,20 +122,6 @@ void EffectsRenderer::particles(ParticleSystem& system, const glm::mat4& world) 
     }
 }
 
-std::size_t EffectsRenderer::live_particles() const {
-    std::size_t n = 0;
-    for (auto& [k, e] : emitters_) n += e.particles.size();
-    return n;
-}
-
-void EffectsRenderer::upload_and_draw(const std::vector<Vertex>& v) {
-    if (v.empty()) return;
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(),
-                 GL_STREAM_DRAW);
-    GlState::get().draw_arrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
-}
-
 void EffectsRenderer::end() {
     // Systems not seen this frame were hidden or destroyed: their particles go with them.
     std::erase_if(emitters_, [this](const auto& kv) { return kv.second.seen_frame != frame_; });
@@ -161,16 +129,15 @@ void EffectsRenderer::end() {
     program_.use();
     glUniformMatrix4fv(program_.uniform("u_view_proj"), 1, GL_FALSE, &view_.view_projection[0][0]);
     GlState& gl = GlState::get();
-    gl.bind_vertex_array(vao_);
     gl.cull(false);
     gl.depth_test(true);
     gl.depth_func(GL_LESS);
     gl.depth_write(false);
     gl.blend(true);
     gl.blend_func(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    upload_and_draw(blended_);
+    stream_.draw(blended_);
     gl.blend_func(GL_SRC_ALPHA, GL_ONE);
-    upload_and_draw(additive_);
+    stream_.draw(additive_);
     gl.depth_write(true);
 }
 

@@ -7,6 +7,7 @@
 #include "apps/window/camera_rig.h"
 #include "apps/window/gl.h"
 #include "apps/window/shaders.h"
+#include "apps/window/vertex_stream.h"
 #include "engine/core/random.h"
 
 namespace qv {
@@ -23,9 +24,6 @@ namespace qv::window {
 class EffectsRenderer {
 public:
     EffectsRenderer();
-    ~EffectsRenderer();
-    EffectsRenderer(const EffectsRenderer&) = delete;
-    EffectsRenderer& operator=(const EffectsRenderer&) = delete;
 
     void begin(const CameraView& view, float dt);
     void glow(const Vec3& position, float size, const Color& c);
@@ -34,7 +32,6 @@ public:
     void particles(ParticleSystem& system, const glm::mat4& world);
     // Draws what was gathered: blended quads, then the additive glows.
     void end();
-    std::size_t live_particles() const;
 
 private:
     struct Vertex {
@@ -53,10 +50,9 @@ private:
     };
     void billboard(std::vector<Vertex>& out, const Vec3& c, float size, const Color& col,
                    float shape);
-    void upload_and_draw(const std::vector<Vertex>& v);
 
     ShaderProgram program_;
-    GLuint vao_ = 0, vbo_ = 0;
+    VertexStream stream_;
     CameraView view_;
     Vec3 cam_right_{1, 0, 0}, cam_up_{0, 1, 0};
     float dt_ = 0;

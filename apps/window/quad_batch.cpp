@@ -6,22 +6,12 @@
 
 namespace qv::window {
 
-QuadBatch::QuadBatch() : program_("ui", ShaderSources::ui_vertex, ShaderSources::ui_fragment) {
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    GlState::get().bind_vertex_array(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, u)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, r)));
-    GlState::get().bind_vertex_array(0);
-
+QuadBatch::QuadBatch()
+    : program_("ui", ShaderSources::quad_vertex(ShaderSources::ui_vertex).c_str(),
+               ShaderSources::ui_fragment),
+      stream_(
+          sizeof(Vertex),
+          {{0, 2, offsetof(Vertex, x)}, {1, 2, offsetof(Vertex, u)}, {2, 4, offsetof(Vertex, r)}}) {
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
     GlState::get().bind_texture(white_);
@@ -33,8 +23,6 @@ QuadBatch::QuadBatch() : program_("ui", ShaderSources::ui_vertex, ShaderSources:
 QuadBatch::~QuadBatch() {
     GlState::get().forget_texture(white_);
     glDeleteTextures(1, &white_);
-    glDeleteBuffers(1, &vbo_);
-    glDeleteVertexArrays(1, &vao_);
 }
 
 void QuadBatch::begin(Vec2 window) {
@@ -87,11 +75,7 @@ void QuadBatch::flush() {
     glUniform1i(program_.uniform("u_tex"), 0);
     GlState& gl = GlState::get();
     gl.bind_texture(texture_);
-    gl.bind_vertex_array(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
-                 vertices_.data(), GL_STREAM_DRAW);
-    gl.draw_arrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    stream_.draw(vertices_);
     vertices_.clear();
 }
 

@@ -6,6 +6,7 @@
 #include "apps/window/picture_atlas.h"
 #include "apps/window/shaders.h"
 #include "apps/window/ui_layout.h"
+#include "apps/window/vertex_stream.h"
 #include "engine/core/math.h"
 
 namespace qv::window {
@@ -36,7 +37,8 @@ private:
     void flush();
 
     ShaderProgram program_;
-    GLuint vao_ = 0, vbo_ = 0, white_ = 0;
+    VertexStream stream_;
+    GLuint white_ = 0;
     GLuint texture_ = 0;
     const PictureAtlas* atlas_ = nullptr;
     Vec2 window_{1, 1};

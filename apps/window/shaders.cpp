@@ -151,19 +151,32 @@ void main() {
 }
 )";
 
+// The effect and the interface quads: a texture coordinate and a colour at every corner, handed
+// on as they are. Their vertex stages begin with this and add the position (and the effects a
+// shape).
+const char* const ShaderSources::quad_vertex_common = R"(
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+out vec2 v_uv;
+out vec4 v_color;
+void pass_corner() {
+    v_uv = a_uv;
+    v_color = a_color;
+}
+)";
+
+std::string ShaderSources::quad_vertex(const char* body) {
+    return std::string(quad_vertex_common) + body;
+}
+
 // Particles, glows, light pictures and trails: world-space quads with a colour and a shape.
 const char* const ShaderSources::effect_vertex = R"(
 layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
 layout(location = 3) in float a_shape;
 uniform mat4 u_view_proj;
-out vec2 v_uv;
-out vec4 v_color;
 out float v_shape;
 void main() {
-    v_uv = a_uv;
-    v_color = a_color;
+    pass_corner();
     v_shape = a_shape;
     gl_Position = u_view_proj * vec4(a_pos, 1.0);
 }
@@ -186,14 +199,9 @@ void main() {
 
 const char* const ShaderSources::ui_vertex = R"(
 layout(location = 0) in vec2 a_pos;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
 uniform vec2 u_screen;
-out vec2 v_uv;
-out vec4 v_color;
 void main() {
-    v_uv = a_uv;
-    v_color = a_color;
+    pass_corner();
     gl_Position = vec4(a_pos / u_screen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";

@@ -17,6 +17,9 @@ struct ShaderSources {
     static const char* const lit_common;
     static const char* const lit_vertex;
     static const char* const lit_fragment;
+    // The effect and interface vertex stages are put behind this (`quad_vertex`).
+    static const char* const quad_vertex_common;
+    static std::string quad_vertex(const char* body);
     static const char* const effect_vertex;
     static const char* const effect_fragment;
     static const char* const ui_vertex;
