@@ -5,7 +5,6 @@
 // scene of 2,000 objects loaded in under 10 ms. Most of a load is the JSON library reading and
 // freeing the document; the breakdown benchmarks below show the parts.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,8 +17,9 @@
 #include "engine/scene/component.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/runtime.h"
-#include "engine/scene/scene_loader.h"
 #include "engine/scene/runtime_options.h"
+#include "engine/scene/scene_loader.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -36,21 +36,7 @@ public:
 };
 QV_COMPONENT(Spinner);
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using test_support::TempFolder;
 
 // 10,000 objects of one Spinner each, up and started.
 struct SpinnerWorld {

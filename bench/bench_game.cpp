@@ -6,7 +6,6 @@
 //   - each scene file read and built: under 10 ms, both with a fresh loader (its prefabs read
 //     from disk) and with the runtime's loader, whose prefabs are already read.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,9 +20,10 @@
 #include "apps/common/game_app.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/runtime_options.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/ui.h"
-#include "engine/scene/runtime_options.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -32,24 +32,7 @@ using namespace qv;
 const std::filesystem::path kContent = std::filesystem::path(QV_SOURCE_DIR) / "content";
 constexpr double kFrame = 1.0 / 60.0;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using test_support::TempFolder;
 
 // A run of the game driven the way the simulator's scripts drive it. A step that does not find
 // the game where the road expects it throws, so a benchmark never times a game gone astray.

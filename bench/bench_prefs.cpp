@@ -1,35 +1,30 @@
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "engine/prefs/preferences.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-// Benchmarks write where the player's data would go: a real disk, so that fsync costs what it
-// costs. QV_BENCH_DIR picks another folder.
-class BenchFolder {
-  public:
-    BenchFolder() {
-        const char* base = std::getenv("QV_BENCH_DIR");
-        std::string pattern =
-            ((base ? std::filesystem::path(base) : std::filesystem::current_path()) /
-             "qv-bench-prefs-XXXXXX")
-                .string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    std::filesystem::path file() const { return path_ / "prefs.json"; }
-    bool ok() const { return !path_.empty(); }
+using qv::test_support::TempFolder;
 
-  private:
-    std::filesystem::path path_;
-};
+// Benchmarks write where the player's data would go: a real disk, so that fsync costs what it
+// costs. QV_BENCH_DIR picks another folder. Without a folder the benchmark is skipped, saying why.
+std::unique_ptr<TempFolder> bench_folder(benchmark::State& state) {
+    const char* base = std::getenv("QV_BENCH_DIR");
+    try {
+        return std::make_unique<TempFolder>(
+            "qv-bench-prefs", base ? std::filesystem::path(base) : std::filesystem::current_path());
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return nullptr;
+    }
+}
 
 const std::string kKeys[20] = {"Coins",
                                "Mode",
@@ -61,10 +56,10 @@ void set_twenty(qv::Preferences& prefs, int i) {
 // What a button handler pays on the main thread: twenty writes and a flush. The writer thread is
 // busy putting earlier snapshots on disk meanwhile, as it would be in the game.
 void BM_MainThreadSetTwentyKeysAndFlush(benchmark::State& state) {
-    BenchFolder folder;
-    if (!folder.ok()) return state.SkipWithError("no bench folder");
+    const auto folder = bench_folder(state);
+    if (!folder) return;
     qv::Log log;
-    qv::Preferences prefs(folder.file(), log);
+    qv::Preferences prefs(*folder / "prefs.json", log);
     int i = 0;
     for (auto _ : state) {
         set_twenty(prefs, ++i);
@@ -78,10 +73,10 @@ BENCHMARK(BM_MainThreadSetTwentyKeysAndFlush);
 // The writer's durable replace (encode, write the temporary file, fsync, rename, fsync the
 // folder), measured as a flush followed by waiting for it.
 void BM_DurableWriteWithFsync(benchmark::State& state) {
-    BenchFolder folder;
-    if (!folder.ok()) return state.SkipWithError("no bench folder");
+    const auto folder = bench_folder(state);
+    if (!folder) return;
     qv::Log log;
-    qv::Preferences prefs(folder.file(), log);
+    qv::Preferences prefs(*folder / "prefs.json", log);
     int i = 0;
     for (auto _ : state) {
         set_twenty(prefs, ++i);

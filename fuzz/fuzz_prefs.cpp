@@ -9,7 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/prefs/preferences.h"
-#include "fuzz/fuzz_temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ Snapshot snapshot(const qv::Preferences& prefs) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static qv::fuzz::FuzzTempDir dir;
+    static qv::test_support::TempFolder dir{"qv-fuzz"};
     dir.clear();
     auto file = dir.write("prefs.json", data, size);
 

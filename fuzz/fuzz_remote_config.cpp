@@ -8,13 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fuzz/fuzz_temp_dir.h"
 #include "platform/local/json_file.h"
 #include "platform/remote_config/local_remote_config.h"
 #include "platform/testing/manual_service_host.h"
+#include "tests/support/temp_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static qv::fuzz::FuzzTempDir dir;
+    static qv::test_support::TempFolder dir{"qv-fuzz"};
     auto file = dir.write("remote_config.json", data, size);
     std::string err;
     auto document = qv::platform::read_json_file(file, err);

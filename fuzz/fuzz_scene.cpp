@@ -10,7 +10,7 @@
 #include "engine/scene/assets.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
-#include "fuzz/fuzz_temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ struct SceneFixture {
     }
     qv::AssetLibrary assets;
     qv::SceneLoader loader;
-    qv::fuzz::FuzzTempDir dir;
+    qv::test_support::TempFolder dir{"qv-fuzz"};
 };
 
 }  // namespace

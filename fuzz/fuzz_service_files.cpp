@@ -8,12 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fuzz/fuzz_temp_dir.h"
 #include "platform/local/local_services.h"
 #include "platform/testing/manual_service_host.h"
+#include "tests/support/temp_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static qv::fuzz::FuzzTempDir dir;
+    static qv::test_support::TempFolder dir{"qv-fuzz"};
     dir.clear();
     for (const auto name :
          {qv::platform::LocalDailyRewardCalendar::kFileName,

@@ -12,12 +12,12 @@
 
 #include "engine/core/json_reader.h"
 #include "engine/scene/assets.h"
-#include "fuzz/fuzz_temp_dir.h"
 #include "platform/local/local_services.h"
 #include "platform/testing/manual_service_host.h"
+#include "tests/support/temp_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static qv::fuzz::FuzzTempDir dir;
+    static qv::test_support::TempFolder dir{"qv-fuzz"};
     dir.clear();
     auto file = dir.write("settings.json", data, size);
     std::string err;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,41 +10,19 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/runtime.h"
-#include "engine/scene/scene_loader.h"
 #include "engine/scene/runtime_options.h"
+#include "engine/scene/scene_loader.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::engine_test {
 
 // A fresh folder per test, removed with everything in it afterwards.
-class TempDir {
+class TempDir : public test_support::TempFolder {
 public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qv-engine-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-    void write(const std::string& relative, const std::string& text) const {
-        auto file = path_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
+    TempDir() : TempFolder("qv-engine") {}
     void write_json(const std::string& relative, const nlohmann::json& doc) const {
         write(relative, doc.dump(2));
     }
-
-private:
-    std::filesystem::path path_;
 };
 
 // The hooks and callbacks a test saw, in order.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,9 +10,10 @@
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/runtime_options.h"
 #include "engine/scene/scene.h"
 #include "platform/testing/fake_services.h"
-#include "engine/scene/runtime_options.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::game::testing {
 
@@ -22,19 +22,11 @@ namespace qv::game::testing {
 class GameFixture : public ::testing::Test {
 protected:
     explicit GameFixture(nlohmann::json settings = nlohmann::json::object()) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qv-game-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_ / "scenes");
-        write(dir_ / "build.json", R"({"scenes": ["Consent", "Splash", "MainMenu"]})");
+        dir_.write("build.json", R"({"scenes": ["Consent", "Splash", "MainMenu"]})");
         for (const char* s : {"Consent", "Splash", "MainMenu"})
-            write(dir_ / "scenes" / (std::string(s) + ".json"), R"({"objects": []})");
-        rt_ = std::make_unique<Runtime>(
-            RuntimeOptions{.content_dir = dir_, .data_dir = dir_ / "data", .settings = settings});
+            dir_.write("scenes/" + std::string(s) + ".json", R"({"objects": []})");
+        rt_ = std::make_unique<Runtime>(RuntimeOptions{
+            .content_dir = dir_.path(), .data_dir = dir_ / "data", .settings = settings});
         rt_->load_build_list();
         rt_->provide<platform::AdSdk>(&fakes.ads);
         rt_->provide<platform::Mediation>(&fakes.mediation);
@@ -46,7 +38,6 @@ protected:
     ~GameFixture() override {
         rt_->shutdown();
         rt_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     Runtime& rt() { return *rt_; }
@@ -64,14 +55,10 @@ protected:
         rt_->run_frames(1);
     }
 
-    static void write(const std::filesystem::path& p, const std::string& text) {
-        std::ofstream(p) << text;
-    }
-
     platform::testing::FakeServices fakes;  // outlives the runtime, which holds pointers to it
 
 private:
-    std::filesystem::path dir_;
+    test_support::TempFolder dir_{"qv-game"};
     std::unique_ptr<Runtime> rt_;
     std::unique_ptr<Scene> scene_;
 };

@@ -17,6 +17,7 @@
 #include "engine/ui/ui.h"
 #include "game/gameplay/game_manager.h"
 #include "game/menu/main_menu_handler.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::game {
 namespace {
@@ -34,16 +35,12 @@ std::set<std::string> menu_commands() {
 class ContentScenesTest : public ::testing::Test {
 protected:
     ContentScenesTest() {
-        data_ = std::filesystem::temp_directory_path() /
-                ("qv-content-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         rt_ = std::make_unique<Runtime>(RuntimeOptions{.content_dir = kContent, .data_dir = data_});
         rt_->load_build_list();
     }
     ~ContentScenesTest() override {
         rt_->shutdown();
         rt_.reset();
-        std::filesystem::remove_all(data_);
     }
     std::unique_ptr<Scene> load(const std::string& name) {
         return rt_->loader().load_file(rt_->scene_file(name), name);
@@ -61,7 +58,8 @@ protected:
             });
         return out;
     }
-    std::filesystem::path data_;
+    test_support::TempFolder folder_{"qv-content"};
+    const std::filesystem::path data_ = folder_ / "data";
     std::unique_ptr<Runtime> rt_;
 };
 

@@ -6,9 +6,10 @@
 
 #include "engine/scene/component.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/runtime_options.h"
 #include "platform/local/local_services.h"
 #include "platform/runtime_host.h"
-#include "engine/scene/runtime_options.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::game {
 namespace {
@@ -21,10 +22,6 @@ protected:
         const std::filesystem::path content = QV_SOURCE_DIR "/tests/scenes/startup";
         settings_ = nlohmann::json::parse(std::ifstream(content / "settings.json"));
         remote_ = nlohmann::json::parse(std::ifstream(content / "remote_config.json"));
-        data_ = std::filesystem::temp_directory_path() /
-                ("qv-startup-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(data_);
         rt_ = std::make_unique<Runtime>(
             RuntimeOptions{.content_dir = content, .data_dir = data_, .settings = settings_});
         rt_->trace_sink = [this](const nlohmann::json& j) { trace_.push_back(j); };
@@ -35,7 +32,6 @@ protected:
         local_.reset();
         host_.reset();
         rt_.reset();
-        std::filesystem::remove_all(data_);
     }
 
     void launch() {
@@ -66,7 +62,8 @@ protected:
     }
 
     nlohmann::json settings_, remote_;
-    std::filesystem::path data_;
+    test_support::TempFolder folder_{"qv-startup"};
+    const std::filesystem::path data_ = folder_ / "data";
     std::unique_ptr<Runtime> rt_;
     std::unique_ptr<platform::RuntimeHost> host_;
     std::unique_ptr<platform::LocalServices> local_;

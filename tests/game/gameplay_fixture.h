@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,11 +13,12 @@
 #include "engine/prefs/preferences.h"
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/runtime_options.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/ui.h"
 #include "platform/testing/fake_services.h"
-#include "engine/scene/runtime_options.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::game::testing {
 
@@ -29,18 +29,10 @@ protected:
     static constexpr const char* kLevel = "Level";
 
     LevelFixture() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qv-gameplay-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_ / "scenes");
-        write(dir_ / "build.json", R"({"scenes": ["MainMenu", "Level"]})");
-        write(dir_ / "scenes" / "MainMenu.json", R"({"objects": []})");
+        dir_.write("build.json", R"({"scenes": ["MainMenu", "Level"]})");
+        dir_.write("scenes/MainMenu.json", R"({"objects": []})");
         rt_ = std::make_unique<Runtime>(
-            RuntimeOptions{.content_dir = dir_, .data_dir = dir_ / "data"});
+            RuntimeOptions{.content_dir = dir_.path(), .data_dir = dir_ / "data"});
         rt_->load_build_list();
         rt_->provide<platform::AdSdk>(&fakes.ads);
         rt_->provide<platform::Mediation>(&fakes.mediation);
@@ -51,7 +43,6 @@ protected:
     ~LevelFixture() override {
         rt_->shutdown();
         rt_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     Runtime& rt() { return *rt_; }
@@ -60,7 +51,7 @@ protected:
     // Writes the level scene and brings it up as a level loaded from the menu would be, then
     // runs its first frame.
     void enter_level(const nlohmann::json& scene) {
-        write(dir_ / "scenes" / "Level.json", scene.dump(2));
+        dir_.write("scenes/Level.json", scene.dump(2));
         auto s = rt_->loader().load_json(scene, "Level.json", kLevel);
         s->set_build_index(rt_->build_index_of(kLevel));
         rt_->enter_scene(std::move(s));
@@ -95,14 +86,10 @@ protected:
         return n;
     }
 
-    static void write(const std::filesystem::path& p, const std::string& text) {
-        std::ofstream(p) << text;
-    }
-
     platform::testing::FakeServices fakes;  // outlives the runtime, which holds pointers to it
 
 private:
-    std::filesystem::path dir_;
+    test_support::TempFolder dir_{"qv-gameplay"};
     std::unique_ptr<Runtime> rt_;
 };
 

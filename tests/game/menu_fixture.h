@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/runtime_options.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/ui.h"
@@ -23,7 +23,7 @@
 #include "game/menu/main_menu_handler.h"
 #include "game/services/firebase_initializer.h"
 #include "platform/testing/fake_services.h"
-#include "engine/scene/runtime_options.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::game::testing {
 
@@ -35,20 +35,12 @@ protected:
     static std::filesystem::path content() { return QV_SOURCE_DIR "/tests/scenes/menu"; }
 
     MenuFixture() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        data_ = std::filesystem::temp_directory_path() /
-                ("qv-menu-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(data_);
         settings_ = nlohmann::json::parse(std::ifstream(content() / "settings.json"));
         make_runtime();
     }
     ~MenuFixture() override {
         rt_->shutdown();
         rt_.reset();
-        std::filesystem::remove_all(data_);
     }
 
     Runtime& rt() { return *rt_; }
@@ -145,7 +137,8 @@ private:
         menu = nullptr;
     }
 
-    std::filesystem::path data_;
+    test_support::TempFolder folder_{"qv-menu"};
+    const std::filesystem::path data_ = folder_ / "data";
     nlohmann::json settings_;
     std::unique_ptr<platform::testing::FakeServices> fakes_;
     std::unique_ptr<Runtime> rt_;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -15,10 +14,11 @@
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/runtime_options.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "platform/testing/fake_services.h"
-#include "engine/scene/runtime_options.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::game::testing {
 
@@ -31,23 +31,14 @@ protected:
     static constexpr double kFrame = 1.0 / 60.0;
 
     PropsFixture() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qv-props-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         rt_ = std::make_unique<Runtime>(
-            RuntimeOptions{.content_dir = dir_, .data_dir = dir_ / "data"});
+            RuntimeOptions{.content_dir = dir_.path(), .data_dir = dir_ / "data"});
         rt_->provide<platform::Notifications>(&fakes.notifications);
         rt_->provide<platform::DailyRewardCalendar>(&fakes.calendar);
     }
     ~PropsFixture() override {
         rt_->shutdown();
         rt_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     Runtime& rt() { return *rt_; }
@@ -101,7 +92,7 @@ protected:
     platform::testing::FakeServices fakes;  // outlives the runtime, which holds pointers to it
 
 private:
-    std::filesystem::path dir_;
+    test_support::TempFolder dir_{"qv-props"};
     std::unique_ptr<Runtime> rt_;
 };
 

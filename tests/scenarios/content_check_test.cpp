@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <nlohmann/json.hpp>
 
 #include "tests/scenarios/sim_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::scenario_test {
 namespace {
@@ -104,16 +103,6 @@ const std::vector<BrokenCase> kBrokenCases = {
 
 class ContentCheckTest : public ::testing::Test {
 protected:
-    ContentCheckTest() {
-        std::string pattern = (fs::temp_directory_path() / "qv-check-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-    }
-    ~ContentCheckTest() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     // Writes the small content folder with the mistakes made, and returns it.
     fs::path write_content(const std::string& name, const std::vector<Mistake>& mistakes) {
         fs::path root = dir_ / name;
@@ -131,10 +120,10 @@ protected:
     }
 
     SimResult check(const fs::path& content) {
-        return run_sim({"--check-content", "--content", content.string()}, dir_);
+        return run_sim({"--check-content", "--content", content.string()}, dir_.path());
     }
 
-    fs::path dir_;
+    test_support::TempFolder dir_{"qv-check"};
 };
 
 bool some_line_holds(const std::string& output, const std::vector<std::string>& parts) {
@@ -200,7 +189,7 @@ TEST_F(ContentCheckTest, AMissingContentFolderOrBuildListIsAProblem) {
 // The listing comes from the classes' own bind(): a field's type, a reference's component and
 // an operation's argument are what the code declares.
 TEST_F(ContentCheckTest, TheListingShowsTheRegisteredFieldsAndOperations) {
-    SimResult r = run_sim({"--list-components"}, dir_);
+    SimResult r = run_sim({"--list-components"}, dir_.path());
     ASSERT_EQ(r.exit_code, 0) << r.all();
     json doc = json::parse(r.out);
     auto find = [&](const std::string& name) {

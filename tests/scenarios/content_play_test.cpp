@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,18 +13,13 @@
 
 #include "engine/scene/scene_loader.h"
 #include "game/menu/level_button_grid.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 const std::filesystem::path kContent = QV_SOURCE_DIR "/content";
 
-std::filesystem::path scratch(const std::string& what) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("qv-play-" + std::to_string(::getpid()) + "-" + what);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+using qv::test_support::TempFolder;
 
 // Plays a script of content/play on the real content; returns the exit status and leaves the
 // JSON-lines trace in `trace`.
@@ -68,10 +62,9 @@ std::vector<std::string> level_scripts() {
 class LevelPlayTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(LevelPlayTest, ScriptWinsTheLevel) {
-    auto work = scratch(GetParam());
-    EXPECT_EQ(play(kContent / "play" / (GetParam() + ".qvs"), work), 0)
+    const TempFolder work("qv-play-" + GetParam());
+    EXPECT_EQ(play(kContent / "play" / (GetParam() + ".qvs"), work.path()), 0)
         << read(work / "stderr.txt");
-    std::filesystem::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Content, LevelPlayTest, ::testing::ValuesIn(level_scripts()),
@@ -95,7 +88,7 @@ TEST(LevelPlayScripts, EveryLevelOfEveryModeHasAScript) {
 // its button, the level plays, its script wins it, and the mode ends after it.
 TEST(AddedLevel, OneFileAndOneLineMakeALevelTheMenuOpensAndItsScriptWins) {
     const std::filesystem::path fixture = QV_SOURCE_DIR "/tests/added_level";
-    auto work = scratch("added-level");
+    const TempFolder work("qv-play-added-level");
     const auto content = work / "content";
     std::filesystem::copy(kContent, content, std::filesystem::copy_options::recursive);
     std::filesystem::copy_file(fixture / "CareerLevel9.json",
@@ -115,17 +108,17 @@ TEST(AddedLevel, OneFileAndOneLineMakeALevelTheMenuOpensAndItsScriptWins) {
     }
     ASSERT_EQ(added, 1);
     std::ofstream(scene) << edited.str();
-    EXPECT_EQ(play(fixture / "GamPlayPoliceCars_level9.qvs", work, "", content), 0)
+    EXPECT_EQ(play(fixture / "GamPlayPoliceCars_level9.qvs", work.path(), "", content), 0)
         << read(work / "stderr.txt");
-    std::filesystem::remove_all(work);
 }
 
 // The road of one level, from the consent scene to the next level and back to the menu: the
 // scene loads, the analytics events and the ad requests of each step, in order.
 TEST(Playthrough, FollowsTheRoadOfALevelInOrder) {
-    auto work = scratch("road");
-    ASSERT_EQ(play(kContent / "play" / "playthrough.qvs", work), 0) << read(work / "stderr.txt");
-    auto trace = trace_of(work);
+    const TempFolder work("qv-play-road");
+    ASSERT_EQ(play(kContent / "play" / "playthrough.qvs", work.path()), 0)
+        << read(work / "stderr.txt");
+    auto trace = trace_of(work.path());
     std::size_t at = 0;
     // Finds the next trace line, from where the previous step was found, holding these fields.
     auto next = [&](const nlohmann::json& fields) {
@@ -162,7 +155,6 @@ TEST(Playthrough, FollowsTheRoadOfALevelInOrder) {
         {{"kind", "scene"}, {"scene", "MainMenu"}},
     };
     for (const auto& step : road) EXPECT_TRUE(next(step)) << "missing, in order: " << step.dump();
-    std::filesystem::remove_all(work);
 }
 
 // Full-screen ads come at natural breaks, not on navigation taps: the tour of every menu screen
@@ -179,27 +171,27 @@ int full_screen_ads(const std::vector<nlohmann::json>& trace, double from_t = 0)
 // The garage keeps one lock panel up at a time, brings the Drive button back, says what Restore
 // gave back, and leaves on the car only what the player owns.
 TEST(GarageTour, TriedOnIsNotWornAndRestoreSaysWhat) {
-    auto work = scratch("garage");
-    EXPECT_EQ(play(kContent / "play" / "garage_tour.qvs", work), 0) << read(work / "stderr.txt");
-    std::filesystem::remove_all(work);
+    const TempFolder work("qv-play-garage");
+    EXPECT_EQ(play(kContent / "play" / "garage_tour.qvs", work.path()), 0)
+        << read(work / "stderr.txt");
 }
 
 TEST(AdPacing, MenuTourMeetsAtMostTwoFullScreenAds) {
-    auto work = scratch("tour");
-    ASSERT_EQ(play(kContent / "play" / "menu_tour.qvs", work), 0) << read(work / "stderr.txt");
-    const int ads = full_screen_ads(trace_of(work));
+    const TempFolder work("qv-play-tour");
+    ASSERT_EQ(play(kContent / "play" / "menu_tour.qvs", work.path()), 0)
+        << read(work / "stderr.txt");
+    const int ads = full_screen_ads(trace_of(work.path()));
     std::printf("menu tour: %d full-screen ad(s)\n", ads);
     EXPECT_LE(ads, 2);
-    std::filesystem::remove_all(work);
 }
 
 TEST(AdPacing, ALevelFromItsButtonToItsEndMeetsAtMostOneInterstitial) {
     for (const char* level :
          {"GamPlayPoliceCars_level1", "GameplayCountryCars_level1", "StuntModeGameplay_level1"}) {
-        auto work = scratch(std::string("pace-") + level);
-        ASSERT_EQ(play(kContent / "play" / (std::string(level) + ".qvs"), work), 0)
+        const TempFolder work("qv-play-pace-" + std::string(level));
+        ASSERT_EQ(play(kContent / "play" / (std::string(level) + ".qvs"), work.path()), 0)
             << read(work / "stderr.txt");
-        const auto trace = trace_of(work);
+        const auto trace = trace_of(work.path());
         double tapped = -1;
         for (const auto& e : trace)
             if (e.value("kind", "") == "click" &&
@@ -209,7 +201,6 @@ TEST(AdPacing, ALevelFromItsButtonToItsEndMeetsAtMostOneInterstitial) {
         const int ads = full_screen_ads(trace, tapped);
         std::printf("%s: %d full-screen ad(s) from the level button on\n", level, ads);
         EXPECT_LE(ads, 1) << level;
-        std::filesystem::remove_all(work);
     }
 }
 
@@ -217,20 +208,19 @@ TEST(AdPacing, ALevelFromItsButtonToItsEndMeetsAtMostOneInterstitial) {
 // screen size, while the same screens laid out over the whole window have controls under the
 // banner.
 TEST(AdLayout, WithoutTheReservedStripsTheBannerCoversControls) {
-    auto work = scratch("strips");
+    const TempFolder work("qv-play-strips");
     std::ofstream(work / "off.qvs")
         << read(kContent / "play" / "menu_tour.qvs") << "set layout.ad_strips off\nexpect layout\n";
-    EXPECT_EQ(play(work / "off.qvs", work), 1);
+    EXPECT_EQ(play(work / "off.qvs", work.path()), 1);
     EXPECT_NE(read(work / "stderr.txt").find("under the banner"), std::string::npos)
         << read(work / "stderr.txt");
-    std::filesystem::remove_all(work);
 }
 
 // Every panel a level or the menu shows together with the medium rectangle moves clear of it at
 // every checked size: the menu's exit question and tap-to-play panel, the level's loading and
 // objective, the pause menu and its confirmation, the completion panel and the game over.
 TEST(AdLayout, EveryPanelShownWithTheRectangleKeepsClearOfIt) {
-    auto work = scratch("rectangle");
+    const TempFolder work("qv-play-rectangle");
     std::ofstream(work / "moments.qvs") << R"(wait 1.5
 pref int levelsUnlocked2 8
 wait 15
@@ -279,25 +269,22 @@ expect ad rectangle shown
 wait 1
 expect layout
 )";
-    EXPECT_EQ(play(work / "moments.qvs", work), 0) << read(work / "stderr.txt");
-    std::filesystem::remove_all(work);
+    EXPECT_EQ(play(work / "moments.qvs", work.path()), 0) << read(work / "stderr.txt");
 }
 
 TEST(Playthrough, SameSeedGivesTheSameTrace) {
-    auto a = scratch("seed-a");
-    auto b = scratch("seed-b");
-    ASSERT_EQ(play(kContent / "play" / "playthrough.qvs", a, "--seed 7"), 0);
-    ASSERT_EQ(play(kContent / "play" / "playthrough.qvs", b, "--seed 7"), 0);
-    auto ta = trace_of(a);
-    auto tb = trace_of(b);
+    const TempFolder a("qv-play-seed-a");
+    const TempFolder b("qv-play-seed-b");
+    ASSERT_EQ(play(kContent / "play" / "playthrough.qvs", a.path(), "--seed 7"), 0);
+    ASSERT_EQ(play(kContent / "play" / "playthrough.qvs", b.path(), "--seed 7"), 0);
+    auto ta = trace_of(a.path());
+    auto tb = trace_of(b.path());
     ASSERT_EQ(ta.size(), tb.size());
     for (std::size_t i = 0; i < ta.size(); ++i) {
         // the data folder's own path differs between the two runs
         if (ta[i].dump().find("seed-a") != std::string::npos) continue;
         ASSERT_EQ(ta[i], tb[i]) << "line " << i;
     }
-    std::filesystem::remove_all(a);
-    std::filesystem::remove_all(b);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/scenarios/sim_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -20,23 +19,14 @@ const std::string kContent = QV_SOURCE_DIR "/content";
 
 class MonkeyTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        work_ = std::filesystem::temp_directory_path() /
-                ("qv-monkey-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(work_);
-        std::filesystem::create_directories(work_);
-    }
-    void TearDown() override { std::filesystem::remove_all(work_); }
-
     SimResult monkey(std::vector<std::string> args) {
         std::vector<std::string> all{"--content", kContent, "--data-dir", data().string()};
         all.insert(all.end(), args.begin(), args.end());
-        return run_sim(all, work_);
+        return run_sim(all, work_.path());
     }
     std::filesystem::path data() const { return work_ / "data"; }
 
-    std::filesystem::path work_;
+    qv::test_support::TempFolder work_{"qv-monkey"};
 };
 
 // A few minutes of random play on the real game hold every invariant and reach every scene.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +11,7 @@
 #include "game/menu/main_menu_handler.h"
 #include "game/progress/unlock_manager.h"
 #include "game/services/firebase_initializer.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::game {
 namespace {
@@ -23,12 +22,10 @@ namespace fs = std::filesystem;
 // same data folder. The new run must not see anything of the old one but the stored progress:
 // no unlocked items beyond what the store holds, no published `instance`.
 TEST(RunStateTest, ARestartedRunStartsWithAnEmptyRegistryAndNoInstances) {
-    const fs::path data =
-        fs::temp_directory_path() / ("qv-run-state-" + std::to_string(::getpid()));
-    fs::remove_all(data);
+    const test_support::TempFolder data("qv-run-state");
     app::AppOptions options;
     options.content_dir = fs::path(QV_SOURCE_DIR) / "content";
-    options.data_dir = data;
+    options.data_dir = data.path();
 
     auto first = std::make_unique<app::GameApp>(options);
     first->start();
@@ -55,7 +52,6 @@ TEST(RunStateTest, ARestartedRunStartsWithAnEmptyRegistryAndNoInstances) {
     ASSERT_EQ(new_run.active_scene_name(), "MainMenu");
     EXPECT_FALSE(UnlockManager::IsItemUnlocked(new_run, "ObjectUnlocked7"));
     second.runtime().shutdown();
-    fs::remove_all(data);
 }
 
 }  // namespace

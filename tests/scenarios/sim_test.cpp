@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "tests/scenarios/sim_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::scenario_test {
 namespace {
@@ -17,16 +16,6 @@ const fs::path kContent = fs::path(QV_SOURCE_DIR) / "tests/scenes/engine";
 
 class SimTest : public ::testing::Test {
 protected:
-    SimTest() {
-        std::string pattern = (fs::temp_directory_path() / "qv-sim-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-    }
-    ~SimTest() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     fs::path script(const std::string& text, const std::string& name = "script.qvs") {
         auto p = dir_ / name;
         std::ofstream(p) << text;
@@ -40,7 +29,7 @@ protected:
                                       data().string()};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(script_file.string());
-        return run_sim(args, dir_);
+        return run_sim(args, dir_.path());
     }
     SimResult play_text(const std::string& text, std::vector<std::string> extra = {}) {
         return play(script(text), std::move(extra));
@@ -53,7 +42,7 @@ protected:
         return out;
     }
 
-    fs::path dir_;
+    test_support::TempFolder dir_{"qv-sim"};
 };
 
 TEST_F(SimTest, AFailedExpectationMakesTheExitStatusNonZeroAndNamesItsLine) {
@@ -212,7 +201,7 @@ TEST_F(SimTest, ASceneThatFailsToLoadAfterStartFailsTheRun) {
     std::ofstream(content / "scenes" / "Level.json") << R"({"objects": [)";
     SimResult r = run_sim({"--content", content.string(), "--data-dir", data().string(),
                            script("wait 10.5\nexpect scene Start\n").string()},
-                          dir_);
+                          dir_.path());
     EXPECT_EQ(r.exit_code, 1) << r.all();
     EXPECT_NE(r.all().find("1 expectation, all held; 1 scene load failed"), std::string::npos)
         << r.all();
@@ -252,7 +241,7 @@ TEST_F(SimTest, BadStartFilesAreRefusedByName) {
         std::ofstream(content / c.file) << c.text;
         SimResult r = run_sim({"--content", content.string(), "--data-dir", data().string(),
                                "--fresh", script("frames 1\n").string()},
-                              dir_);
+                              dir_.path());
         EXPECT_EQ(r.exit_code, 2) << c.name << "\n" << r.all();
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.all();
     }
@@ -398,7 +387,7 @@ struct UsageCase {
 class SimUsageTest : public SimTest, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(SimUsageTest, TheCommandLineIsChecked) {
-    SimResult r = run_sim(GetParam().args, dir_);
+    SimResult r = run_sim(GetParam().args, dir_.path());
     EXPECT_EQ(r.exit_code, GetParam().exit_code) << r.all();
     EXPECT_NE(r.all().find(GetParam().mentions), std::string::npos) << r.all();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_folder.h"
 #include "tests/window/png_reader.h"
 
 namespace qv::window {
@@ -37,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PngRoundTrip,
                          });
 
 TEST(PngWriter, WritesAFileAndRefusesAFolderThatIsNotThere) {
-    const auto dir = std::filesystem::temp_directory_path() / "qv_png_writer_test";
-    std::filesystem::create_directories(dir);
+    const test_support::TempFolder dir("qv-png-writer");
     const std::vector<std::uint8_t> rgb(2 * 2 * 3, 200);
     std::string err;
     ASSERT_TRUE(PngWriter::write(dir / "a.png", 2, 2, rgb.data(), err)) << err;
@@ -49,7 +49,6 @@ TEST(PngWriter, WritesAFileAndRefusesAFolderThatIsNotThere) {
 
     EXPECT_FALSE(PngWriter::write(dir / "missing" / "b.png", 2, 2, rgb.data(), err));
     EXPECT_NE(err.find("missing"), std::string::npos) << err;
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

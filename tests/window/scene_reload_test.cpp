@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/scene/object.h"
 #include "engine/ui/ui.h"
+#include "tests/support/temp_folder.h"
 
 // The window's reload of an edited scene, on the real runtime without a window: the scene file,
 // a prefab it places, a broken save, F5, and a scene switch in between.
@@ -22,9 +21,6 @@ namespace fs = std::filesystem;
 class SceneReloadTest : public ::testing::Test {
 protected:
     SceneReloadTest() {
-        std::string pattern = (fs::temp_directory_path() / "qv-reload-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
         write("build.json", R"({"scenes": ["First", "Second", "Services"]})");
         // Like the game's first scene: an object that makes itself kept for the whole run.
         write("scenes/Services.json",
@@ -39,11 +35,7 @@ protected:
         game_->start();
         reload_ = std::make_unique<SceneReload>(dir_ / "content");
     }
-    ~SceneReloadTest() override {
-        game_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    ~SceneReloadTest() override { game_.reset(); }
 
     static std::string scene(const std::string& title) {
         return R"({"objects": [{"name": "Title", "components": [{"type": "Text", "text": ")" +
@@ -73,7 +65,7 @@ protected:
         return said;
     }
 
-    fs::path dir_;
+    test_support::TempFolder dir_{"qv-reload"};
     int edits_ = 0;
     double now_ = 0;
     std::unique_ptr<app::GameApp> game_;

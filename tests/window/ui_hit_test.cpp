@@ -7,8 +7,9 @@
 #include "apps/window/ui_renderer.h"
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
-#include "engine/ui/ui.h"
 #include "engine/scene/runtime_options.h"
+#include "engine/ui/ui.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::window {
 namespace {
@@ -17,9 +18,7 @@ namespace {
 // with a label under it and one on it, a disabled button, a clear image that lets taps through.
 class UiHit : public ::testing::Test {
 protected:
-    UiHit()
-        : dir_(std::filesystem::temp_directory_path() / "qv_ui_hit_test"),
-          rt_({.content_dir = dir_, .data_dir = dir_}) {
+    UiHit() : rt_({.content_dir = dir_.path(), .data_dir = dir_.path()}) {
         auto scene = std::make_unique<Scene>("Test");
         Object& canvas = scene->create_object("Canvas");
         place(canvas, {0, 0}, {1280, 720}, {0, 0});
@@ -40,7 +39,6 @@ protected:
         rt_.enter_scene(std::move(scene));
         elements_ = UiLayout().layout(rt_.roots(), {1280, 720});
     }
-    ~UiHit() override { std::filesystem::remove_all(dir_); }
 
     // Places an element at canvas coordinates, given where its parent's rectangle starts.
     static void place(Object& o, Vec2 min, Vec2 max, Vec2 parent_min) {
@@ -57,7 +55,7 @@ protected:
         return o.add_component<Button>();
     }
 
-    std::filesystem::path dir_;
+    test_support::TempFolder dir_{"qv-ui-hit"};
     Runtime rt_;
     std::vector<UiElement> elements_;
     Button *behind_ = nullptr, *disabled_ = nullptr, *on_panel_ = nullptr, *under_clear_ = nullptr;

@@ -9,8 +9,9 @@
 
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
-#include "engine/ui/ui.h"
 #include "engine/scene/runtime_options.h"
+#include "engine/ui/ui.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::window {
 namespace {
@@ -71,10 +72,7 @@ TEST(UiLayout, ScalesTheReferenceResolutionToFitTheWindow) {
 
 class UiLayoutScene : public ::testing::Test {
 protected:
-    UiLayoutScene()
-        : dir_(std::filesystem::temp_directory_path() / "qv_ui_layout_test"),
-          rt_({.content_dir = dir_, .data_dir = dir_}) {}
-    ~UiLayoutScene() override { std::filesystem::remove_all(dir_); }
+    UiLayoutScene() : rt_({.content_dir = dir_.path(), .data_dir = dir_.path()}) {}
 
     static RectTransform& rect(Object& o, Vec2 amin, Vec2 amax, Vec2 pivot, Vec2 pos, Vec2 size) {
         auto& r = o.add_component<RectTransform>();
@@ -86,7 +84,7 @@ protected:
         return r;
     }
 
-    std::filesystem::path dir_;
+    test_support::TempFolder dir_{"qv-ui-layout"};
     Runtime rt_;
 };
 

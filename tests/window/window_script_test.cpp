@@ -1,5 +1,3 @@
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +6,7 @@
 
 #include "apps/common/game_app.h"
 #include "apps/common/script_runner.h"
+#include "tests/support/temp_folder.h"
 
 // The script runner as the window plays it: the same runner as the simulator's, with the
 // window's own verbs (back, pixel clicks and holds) reaching the host, on the window's test
@@ -39,21 +38,12 @@ public:
 class WindowScript : public ::testing::Test {
 protected:
     WindowScript() {
-        std::string pattern = (fs::temp_directory_path() / "qv-window-script-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
         app::AppOptions o;
         o.content_dir = fs::path(QV_SOURCE_DIR) / "tests/window/content";
-        o.data_dir = dir_;
+        o.data_dir = dir_.path();
         game_ = std::make_unique<app::GameApp>(o);
         game_->start();
     }
-    ~WindowScript() override {
-        game_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     // Steps the runner and a frame of 1/60 s until it is done or `seconds` have gone.
     void play(app::ScriptRunner& runner, double seconds) {
         Runtime& rt = game_->runtime();
@@ -63,7 +53,7 @@ protected:
     }
     float axis(const char* name) { return game_->runtime().input().axis(name); }
 
-    fs::path dir_;
+    test_support::TempFolder dir_{"qv-window-script"};
     std::unique_ptr<app::GameApp> game_;
 };
 
