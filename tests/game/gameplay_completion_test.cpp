@@ -15,23 +15,16 @@
 namespace qv::game {
 namespace {
 
+using testing::goal_object;
 using testing::level_scene;
 using testing::LevelFixture;
 using testing::object;
 using testing::text_object;
 
-nlohmann::json goal(const char* type) {
-    return object("Goal", true,
-                  {{{"type", type},
-                    {"YouWinPanel", "YouWin"},
-                    {"MainPanel", "Complete"},
-                    {"carController", "PlayerCar"}}});
-}
-
 nlohmann::json goal_scene(const char* type, nlohmann::json more = nlohmann::json::array()) {
-    auto extra =
-        nlohmann::json::array({goal(type), object("YouWin", false), object("Complete", false),
-                               object("PlayerCar", true), object("Other")});
+    auto extra = nlohmann::json::array({goal_object(type), object("YouWin", false),
+                                        object("Complete", false), object("PlayerCar", true),
+                                        object("Other")});
     for (auto& o : more) extra.push_back(o);
     return level_scene(extra);
 }
@@ -88,9 +81,9 @@ TEST_P(TriggerTest, ASecondEntryDoesNothing) {
 // A driven car is not hidden by the win: it stops driving and stays in view with its lights, is
 // driven again with the completion panel, and the win counts towards the rate prompt.
 TEST_F(CompletionTest, TheWinningCarStaysInViewAndOnlyStopsDriving) {
-    auto scene =
-        level_scene({goal("LevelWinSecond"), object("YouWin", false), object("Complete", false),
-                     object("PlayerCar", true, {{{"type", "CarController"}}}), object("Other")});
+    auto scene = level_scene(
+        {goal_object("LevelWinSecond"), object("YouWin", false), object("Complete", false),
+         object("PlayerCar", true, {{{"type", "CarController"}}}), object("Other")});
     enter_level(scene);
     auto* car = obj("PlayerCar").get_component<CarController>();
     ASSERT_NE(car, nullptr);

@@ -63,4 +63,14 @@ inline nlohmann::json level_scene(nlohmann::json extra_objects = nlohmann::json:
     return {{"objects", objects}};
 }
 
+// The level's goal: a trigger volume of `type` (LevelWin, LevelWinSecond, LevelWinThird) that
+// shows "YouWin" and "Complete" and stops "PlayerCar"; the scene brings those three.
+inline nlohmann::json goal_object(const char* type) {
+    return object("Goal", true,
+                  {{{"type", type},
+                    {"YouWinPanel", "YouWin"},
+                    {"MainPanel", "Complete"},
+                    {"carController", "PlayerCar"}}});
+}
+
 }  // namespace qv::game::testing

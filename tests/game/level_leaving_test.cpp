@@ -13,6 +13,7 @@
 namespace qv::game {
 namespace {
 
+using testing::goal_object;
 using testing::level_scene;
 using testing::LevelFixture;
 using testing::object;
@@ -22,12 +23,8 @@ using testing::text_object;
 // the faults below were met in.
 nlohmann::json timed_level(double limit, const char* goal_type = "LevelWinSecond") {
     return level_scene(nlohmann::json::array(
-        {object("Goal", true,
-                {{{"type", goal_type},
-                  {"YouWinPanel", "YouWin"},
-                  {"MainPanel", "Complete"},
-                  {"carController", "PlayerCar"}}}),
-         object("YouWin", false), object("Complete", false), object("PlayerCar"), object("Other"),
+        {goal_object(goal_type), object("YouWin", false), object("Complete", false),
+         object("PlayerCar"), object("Other"),
          object("Timer", true,
                 {{{"type", "CountDown"},
                   {"starttingTime", limit},

@@ -93,10 +93,8 @@ TEST_F(SirenTest, FirstSwitchesAtPointTwoAndPointFour) {
     // Authored state (both on) until 0.2 s; then blue, red, blue... every 0.2 s.
     const Row rows[] = {{0.15, "RB"}, {0.25, "-B"}, {0.35, "-B"}, {0.45, "R-"},
                         {0.65, "-B"}, {0.85, "R-"}, {1.05, "-B"}};
-    double now = 0;
     for (const Row& r : rows) {
-        seconds(r.at - now);
-        now = r.at;
+        until(r.at);
         EXPECT_EQ(lights(), r.lights) << "at " << r.at << " s";
     }
 }
@@ -129,10 +127,8 @@ TEST_F(PoliceTest, HeadLightIsOnForAFifthOfASecondInEveryTwoPointTwo) {
     const Row rows[] = {{0.1, true},  {0.25, false}, {2.15, false},
                         {2.25, true}, {2.45, false}, {4.45, true}};
     EXPECT_TRUE(on());
-    double now = 0;
     for (const Row& r : rows) {
-        seconds(r.at - now);
-        now = r.at;
+        until(r.at);
         EXPECT_EQ(on(), r.lit) << "at " << r.at << " s";
     }
 }

@@ -47,6 +47,7 @@ protected:
     void enter(const Json& objects) {
         rt_->enter_scene(rt_->loader().load_json(scene_of(objects), "Test.json", "Test"));
         rt_->run_frames(1);
+        played_ = 0;
     }
     // The message a scene is refused with, or empty when it loads.
     std::string load_error(const Json& objects) {
@@ -65,8 +66,13 @@ protected:
     }
 
     // Frames of 1/60 s; waits end on the frame that reaches them.
-    void frames(int n) { rt_->run_frames(n, kFrame); }
+    void frames(int n) {
+        rt_->run_frames(n, kFrame);
+        played_ += n;
+    }
     void seconds(double s) { frames(static_cast<int>(std::lround(s / kFrame))); }
+    // Plays on to `at` seconds after the scene came up, for a timeline of checks in order.
+    void until(double at) { frames(static_cast<int>(std::lround(at / kFrame)) - played_); }
 
     Object& obj(const std::string& name) {
         Object* o = rt_->find_object(name);
@@ -94,6 +100,7 @@ protected:
 private:
     test_support::TempFolder dir_{"qv-props"};
     std::unique_ptr<Runtime> rt_;
+    int played_ = 0;  // frames since the scene came up
 };
 
 // The components are a std::vector: a braced list of one JSON value would be that value itself

@@ -55,10 +55,8 @@ TEST_F(CutSceneTest, StepsEveryTwoSecondsAndHoldsTheFourth) {
     };
     const Row timeline[] = {{0, "10000"},    {1.9, "10000"},  {2.05, "01000"}, {3.9, "01000"},
                             {4.05, "00100"}, {6.05, "00010"}, {20, "00010"}};
-    double now = 0;
     for (const Row& r : timeline) {
-        seconds(r.at - now);
-        now = r.at;
+        until(r.at);
         EXPECT_EQ(on(5), r.shots_on) << "at " << r.at << " s";
     }
     EXPECT_EQ(comp<CutSceneManager>("Director").currentObjectIndex, 3);
