@@ -13,6 +13,7 @@
 #include "engine/scene/assets.h"
 #include "engine/scene/op_binding.h"
 #include "engine/scene/registry.h"
+#include "engine/scene/runtime.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/ui.h"
@@ -110,20 +111,16 @@ std::vector<std::string> check_menu_commands(const std::vector<std::shared_ptr<O
     return faults;
 }
 
+// The runtime's own reading, so that the check refuses exactly the names the game would.
 std::vector<std::string> read_build_list(const fs::path& content_dir, Checker& checker) {
-    fs::path file = content_dir / "build.json";
     std::vector<std::string> names;
     try {
-        auto doc = SceneLoader::read_json(file);
-        if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
-            throw SceneError(file.string() + ": the build list is {\"scenes\": [\"Name\", ...]}");
-        for (auto& n : doc["scenes"]) {
-            if (!n.is_string()) throw SceneError(file.string() + ": scene names are strings");
-            names.push_back(n.get<std::string>());
-        }
-        if (names.empty()) throw SceneError(file.string() + ": the build list names no scene");
+        names = Runtime::read_build_list(content_dir);
+        if (names.empty())
+            throw SceneError((content_dir / "build.json").string() +
+                             ": the build list names no scene");
     } catch (const std::exception& e) {
-        checker.add(file.string(), {e.what()});
+        checker.add((content_dir / "build.json").string(), {e.what()});
     }
     return names;
 }

@@ -336,25 +336,27 @@ void Runtime::adopt_persistent(Object& o) {
 
 void Runtime::set_build_list(std::vector<std::string> names) { build_list_ = std::move(names); }
 
-void Runtime::load_build_list() {
-    auto doc = SceneLoader::read_json(options_->content_dir / "build.json");
-    if (!doc.contains("scenes") || !doc["scenes"].is_array())
-        throw SceneError((options_->content_dir / "build.json").string() +
-                         ": expected {\"scenes\": [names]}");
+std::vector<std::string> Runtime::read_build_list(const std::filesystem::path& content_dir) {
+    const auto file = content_dir / "build.json";
+    auto doc = SceneLoader::read_json(file);
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+        throw SceneError(file.string() + ": expected {\"scenes\": [names]}");
     std::vector<std::string> names;
     for (auto& n : doc["scenes"]) {
-        if (!n.is_string()) throw SceneError("build.json: scene names are strings");
+        if (!n.is_string()) throw SceneError(file.string() + ": scene names are strings");
         std::string name = n.get<std::string>();
         // A name is a file in scenes/: nothing that could reach outside it.
         if (name.empty() || name == "." || name.find("..") != std::string::npos ||
             name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
             name.find('\0') != std::string::npos)
-            throw SceneError((options_->content_dir / "build.json").string() +
-                             ": scene name \"" + name + "\" is not a plain file name");
+            throw SceneError(file.string() + ": scene name \"" + name +
+                             "\" is not a plain file name");
         names.push_back(std::move(name));
     }
-    set_build_list(std::move(names));
+    return names;
 }
+
+void Runtime::load_build_list() { set_build_list(read_build_list(options_->content_dir)); }
 
 int Runtime::build_index_of(const std::string& name) const {
     for (std::size_t i = 0; i < build_list_.size(); ++i)

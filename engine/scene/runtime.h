@@ -147,6 +147,8 @@ public:
     void set_build_list(std::vector<std::string> scene_names);
     // Reads content_dir/build.json: {"scenes": ["First", "Second", ...]}.
     void load_build_list();
+    // The scene names of content_dir/build.json, each a plain file name; throws SceneError.
+    static std::vector<std::string> read_build_list(const std::filesystem::path& content_dir);
     const std::vector<std::string>& build_list() const { return build_list_; }
     int build_index_of(const std::string& name) const;
 
