@@ -5,8 +5,8 @@
 
 #include "engine/ui/rich_text.h"
 #include "engine/ui/ui.h"
-#include "game/vehicle/panel_manager.h"
-#include "game/vehicle/typewriter_ui.h"
+#include "game/ui/panel_manager.h"
+#include "game/ui/typewriter_ui.h"
 #include "tests/game/props_fixture.h"
 
 namespace qv::game {

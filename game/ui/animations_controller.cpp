@@ -1,4 +1,4 @@
-#include "game/vehicle/animations_controller.h"
+#include "game/ui/animations_controller.h"
 
 #include "game/ads/remote_config_manager.h"
 
@@ -12,7 +12,8 @@ void volume(const Ref<AudioSource>& s, float v) {
 
 void AnimationsController::awake() {
     show(ObjBtn, false);
-    RemoteConfigManager::instance(runtime()).with([](RemoteConfigManager& ads) { ads.HideRectangle(); });
+    RemoteConfigManager::instance(runtime()).with(
+        [](RemoteConfigManager& ads) { ads.HideRectangle(); });
 }
 
 // Whatever drives in, whatever its tag.

@@ -1,4 +1,4 @@
-#include "game/vehicle/panel_manager.h"
+#include "game/ui/panel_manager.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "game/vehicle/animation_controls_handler.h"
+#include "game/ui/animation_controls_handler.h"
 
 namespace qv::game {
 

@@ -1,4 +1,4 @@
-#include "game/vehicle/typewriter_ui.h"
+#include "game/ui/typewriter_ui.h"
 
 #include "engine/scene/object.h"
 
