@@ -1,11 +1,14 @@
 #include "apps/window/vertex_stream.h"
 
+#include <cassert>
+
 #include "apps/window/gl_state.h"
 
 namespace qv::window {
 
 VertexStream::VertexStream(std::size_t vertex_size,
-                           std::initializer_list<VertexAttribute> attributes) {
+                           std::initializer_list<VertexAttribute> attributes)
+    : vertex_size_(vertex_size) {
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     GlState::get().bind_vertex_array(vao_);
@@ -25,6 +28,8 @@ VertexStream::~VertexStream() {
 }
 
 void VertexStream::draw(const void* data, std::size_t count, std::size_t vertex_size) {
+    // Vertices of another size would be read askew through the attributes.
+    assert(vertex_size == vertex_size_ && "VertexStream::draw: not the layout's vertex type");
     if (count == 0) return;
     GlState& gl = GlState::get();
     gl.bind_vertex_array(vao_);

@@ -27,7 +27,8 @@ public:
     VertexStream(const VertexStream&) = delete;
     VertexStream& operator=(const VertexStream&) = delete;
 
-    // Binds the array, fills the buffer with `vertices` and draws them as triangles.
+    // Binds the array, fills the buffer with `vertices` and draws them as triangles. They are
+    // of the type the attributes were laid out for.
     template <class Vertex>
     void draw(const std::vector<Vertex>& vertices) {
         draw(vertices.data(), vertices.size(), sizeof(Vertex));
@@ -37,6 +38,7 @@ private:
     void draw(const void* data, std::size_t count, std::size_t vertex_size);
 
     GLuint vao_ = 0, vbo_ = 0;
+    [[maybe_unused]] std::size_t vertex_size_;  // read by the assert only
 };
 
 }  // namespace qv::window

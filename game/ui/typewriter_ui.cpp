@@ -1,5 +1,7 @@
 #include "game/ui/typewriter_ui.h"
 
+#include <cassert>
+
 #include "engine/scene/object.h"
 
 namespace qv::game {
@@ -21,6 +23,8 @@ void typewriterUI::start() {
 }
 
 std::size_t typewriterUI::CharLength(std::string_view s, std::size_t at) {
+    // The typing loop asks only inside the text; anything else is a fault of the caller.
+    assert(at < s.size() && "CharLength: the index is past the end of the text");
     auto lead = static_cast<unsigned char>(s[at]);
     std::size_t n = lead < 0x80           ? 1
                     : (lead >> 5) == 0x6  ? 2

@@ -27,7 +27,8 @@ public:
 
     void start() override;
 
-    // The byte length of the character that starts at `at`; a stray byte counts as one.
+    // The byte length of the character that starts at `at`, which must be inside `s`; a stray
+    // byte counts as one.
     static std::size_t CharLength(std::string_view s, std::size_t at);
 
     static void bind(qv::Binder<typewriterUI>& b);

@@ -1,5 +1,6 @@
 #include "game/vehicle/police_flasher.h"
 
+#include <cassert>
 #include <string>
 
 #include "engine/scene/object.h"
@@ -20,6 +21,9 @@ void PoliceFlasher::start() {
 }
 
 Routine PoliceFlasher::Flash() {
+    // start() runs the loop only with every picture it steps through.
+    assert(lightSprites.size() >= static_cast<std::size_t>(kPictures) &&
+           "PoliceFlasher::Flash: fewer light pictures than the loop steps through");
     for (;;) {
         for (int i = 0; i < kPictures; ++i) {
             if (SpriteRenderer* r = spriteRenderer.get())

@@ -221,5 +221,15 @@ TEST(TypewriterChars, CharLengthReadsUtf8AndCountsStrayBytesAsOne) {
     for (const Row& r : rows) EXPECT_EQ(typewriterUI::CharLength(r.text, r.at), r.length) << r.text;
 }
 
+// Asking past the end of the text is the caller's fault, caught where asserts are on.
+TEST(TypewriterCharsDeathTest, AnIndexPastTheTextIsRefused) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "asserts are off in this build";
+#else
+    EXPECT_DEATH(typewriterUI::CharLength("ab", 2), "past the end of the text");
+    EXPECT_DEATH(typewriterUI::CharLength("", 0), "past the end of the text");
+#endif
+}
+
 }  // namespace
 }  // namespace qv::game
