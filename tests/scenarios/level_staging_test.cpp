@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "engine/physics/ramp_collider.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/object.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::game {
 namespace {
@@ -23,10 +22,6 @@ namespace fs = std::filesystem;
 class LevelStaging : public ::testing::Test {
 protected:
     void SetUp() override {
-        data_ = fs::temp_directory_path() /
-                ("qv-staging-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(data_);
         app::AppOptions options;
         options.content_dir = fs::path(QV_SOURCE_DIR) / "content";
         options.data_dir = data_;
@@ -36,7 +31,6 @@ protected:
     void TearDown() override {
         app_->runtime().shutdown();
         app_.reset();
-        fs::remove_all(data_);
     }
     Runtime& rt() { return app_->runtime(); }
 
@@ -51,7 +45,8 @@ protected:
         ASSERT_EQ(rt().active_scene_name(), scene);
     }
 
-    fs::path data_;
+    test_support::TempFolder folder_{"qv-staging"};
+    const fs::path data_ = folder_ / "data";
     std::unique_ptr<app::GameApp> app_;
 };
 
