@@ -201,7 +201,7 @@ void SceneRenderer::add_mesh(const MeshRenderer& mr, const glm::mat4& world, con
 
 void SceneRenderer::gather(Object& o, Runtime& rt, const CameraView& view,
                            const WheelPoses* wheels) {
-    if (!o.active_in_hierarchy() || o.destroy_pending()) return;
+    if (!(detached_ ? o.active_self() : o.active_in_hierarchy()) || o.destroy_pending()) return;
     if (o.get_component<RectTransform>()) return;  // the interface draws itself
     glm::mat4 world = o.transform().world_matrix();
     if (wheels) world = world * glm::mat4_cast(wheels->pose(o));
@@ -342,6 +342,19 @@ void SceneRenderer::draw_items(std::vector<const Item*>& items, const CameraView
 
 void SceneRenderer::draw(Runtime& rt, const CameraView& view, Vec2 viewport,
                          const WheelPoses* wheels) {
+    detached_ = false;
+    draw_roots(rt, rt.roots(), view, viewport, wheels);
+}
+
+void SceneRenderer::draw_detached(Runtime& rt, const std::vector<Object*>& roots,
+                                  const CameraView& view, Vec2 viewport) {
+    detached_ = true;
+    draw_roots(rt, roots, view, viewport, nullptr);
+    detached_ = false;
+}
+
+void SceneRenderer::draw_roots(Runtime& rt, const std::vector<Object*>& roots,
+                               const CameraView& view, Vec2 viewport, const WheelPoses* wheels) {
     log_ = &rt.log();
     triangles_ = 0;
     items_.clear();
@@ -356,7 +369,7 @@ void SceneRenderer::draw(Runtime& rt, const CameraView& view, Vec2 viewport,
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     effects_.begin(view, rt.clock().delta_time());
-    for (Object* root : rt.roots()) gather(*root, rt, view, wheels);
+    for (Object* root : roots) gather(*root, rt, view, wheels);
     std::sort(lights_.begin(), lights_.end(),
               [](const LightInfo& a, const LightInfo& b) { return a.distance < b.distance; });
     for (Item& it : items_) it.lights = lights_reaching(it.centre, it.radius);

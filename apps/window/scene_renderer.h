@@ -41,6 +41,10 @@ public:
 
     // `wheels` turns and steers the wheels of cars; it may be null.
     void draw(Runtime& rt, const CameraView& view, Vec2 viewport, const WheelPoses* wheels);
+    // Draws object trees that are in no scene (a picture's own props) instead of the scene's:
+    // they are shown where every object from `roots` down is active itself.
+    void draw_detached(Runtime& rt, const std::vector<Object*>& roots, const CameraView& view,
+                       Vec2 viewport);
     // Triangles drawn in the last frame (the frame report prints them).
     std::size_t triangles() const { return triangles_; }
 
@@ -77,6 +81,8 @@ private:
     // A program's switches: the number of lights in the low bits, then these.
     enum Switch : unsigned { kPattern = 16, kLowQuality = 32 };
 
+    void draw_roots(Runtime& rt, const std::vector<Object*>& roots, const CameraView& view,
+                    Vec2 viewport, const WheelPoses* wheels);
     const GpuMesh& mesh(const std::string& name, int level = 0);
     const ShaderProgram& program(unsigned switches);
     void gather(Object& o, Runtime& rt, const CameraView& view, const WheelPoses* wheels);
@@ -100,6 +106,7 @@ private:
     std::size_t triangles_ = 0;
     float pixels_per_unit_ = 1;  // at unit distance, for the detail levels
     bool have_sun_ = false;
+    bool detached_ = false;  // drawing trees outside the scene, whose objects were never shown
     Vec3 sun_dir_{0, -1, 0}, sun_color_{1, 1, 1};
 };
 

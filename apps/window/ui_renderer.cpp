@@ -65,6 +65,12 @@ void UiRenderer::draw(Runtime& rt, Vec2 window) {
     elements_ = layout_.layout(rt.roots(), window);
     scale_ = layout_.canvas_scale(window);
     drawn_texts_.clear();
+    // Pictures first shown this frame are rendered before the batch, which they would break.
+    if (pictures_)
+        for (const auto& e : elements_)
+            if (auto* img = shown<Image>(*e.object);
+                img && img->sprite && PictureStudio::names_picture(img->sprite->image))
+                pictures_->prepare(rt, img->sprite->image, window);
     batch_.begin(window);
     for (const auto& e : elements_) draw_element(e);
     batch_.end();
@@ -149,11 +155,26 @@ void UiRenderer::draw_element(const UiElement& e) {
         UiRect r = e.rect;
         const float fill = std::clamp(img->fillAmount, 0.f, 1.f);
         r.max.x = r.min.x + r.size().x * fill;
-        if (!(img->sprite && icons_ && icons_->draw(batch_, img->sprite->image, r, c)))
-            batch_.rect(r, c);
+        const bool drawn =
+            img->sprite && ((icons_ && icons_->draw(batch_, img->sprite->image, r, c)) ||
+                            draw_picture(img->sprite->image, e.rect, r, c));
+        if (!drawn) batch_.rect(r, c);
     }
     if (auto* t = shown<Text>(o)) draw_text(t->text, t->color, t->fontSize, t->alignment, e);
     if (auto* rt = shown<RichText>(o); rt && !rt->text.empty()) draw_rich_text(*rt, e);
+}
+
+bool UiRenderer::draw_picture(const std::string& image, const UiRect& full,
+                              const UiRect& filled, const Color& c) {
+    const PictureStudio::Picture* pic = pictures_ ? pictures_->find(image) : nullptr;
+    if (!pic) return false;
+    Vec2 uv0, uv1;
+    PictureStudio::cover(full.size(), uv0, uv1);
+    // A partly filled image shows the left part of its picture, not all of it squeezed.
+    const float w = full.size().x;
+    if (w > 0) uv1.x = uv0.x + (uv1.x - uv0.x) * (filled.size().x / w);
+    batch_.image(filled, pic->texture, c, uv0, uv1);
+    return true;
 }
 
 Button* UiRenderer::back_button() const {

@@ -7,6 +7,7 @@
 #include "apps/window/quad_batch.h"
 #include "apps/window/text_cache.h"
 #include "apps/window/icon_font.h"
+#include "apps/window/picture_studio.h"
 #include "apps/window/ui_layout.h"
 
 namespace qv {
@@ -34,6 +35,9 @@ public:
     UiRenderer(QuadBatch& batch, TextCache& texts) : batch_(batch), texts_(texts) {}
     // Sprites that name a picture the icon font has are drawn as that picture.
     void set_icons(IconFont* icons) { icons_ = icons; }
+    // Sprites that name a rendered picture ("pictures/...") are drawn as that picture, filling
+    // their rectangle (cut to its proportions), rendered the first frame they are shown.
+    void set_pictures(PictureStudio* pictures) { pictures_ = pictures; }
 
     // The strips the ads hold; the canvas keeps clear of them from the next draw on.
     void set_insets(const ScreenInsets& insets) { layout_.set_insets(insets); }
@@ -59,6 +63,8 @@ public:
 
 private:
     void draw_element(const UiElement& e);
+    bool draw_picture(const std::string& image, const UiRect& full, const UiRect& filled,
+                      const Color& c);
     void draw_text(const std::string& text, const Color& colour, int font_size,
                    const std::string& alignment, const UiElement& e);
     void draw_rich_text(const RichText& t, const UiElement& e);
@@ -66,6 +72,7 @@ private:
     QuadBatch& batch_;
     TextCache& texts_;
     IconFont* icons_ = nullptr;
+    PictureStudio* pictures_ = nullptr;
     UiLayout layout_;
     std::vector<UiElement> elements_;
     std::vector<DrawnText> drawn_texts_;

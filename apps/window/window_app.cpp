@@ -66,6 +66,7 @@ struct WindowApp::Session final : app::ScriptHost {
     std::unique_ptr<SceneRenderer> scene;
     std::unique_ptr<UiRenderer> ui;
     std::unique_ptr<IconFont> icons;
+    std::unique_ptr<PictureStudio> pictures;
     std::unique_ptr<ServiceOverlays> overlays;
     std::optional<app::Script> script;
     std::unique_ptr<app::ScriptRunner> runner;
@@ -98,6 +99,7 @@ struct WindowApp::Session final : app::ScriptHost {
 
     ~Session() {
         overlays.reset();
+        pictures.reset();
         icons.reset();
         ui.reset();
         scene.reset();
@@ -227,7 +229,10 @@ struct WindowApp::Session final : app::ScriptHost {
                 return;
             case SDL_KEYDOWN:
                 if (!e.key.repeat && e.key.keysym.sym == SDLK_F11) toggle_fullscreen();
-                if (!e.key.repeat && e.key.keysym.sym == SDLK_F5) say(reload->reload_now(rt()));
+                if (!e.key.repeat && e.key.keysym.sym == SDLK_F5) {
+                    pictures->forget();
+                    say(reload->reload_now(rt()));
+                }
                 if (!e.key.repeat &&
                     (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
                     press_back();
@@ -357,6 +362,8 @@ struct WindowApp::Session final : app::ScriptHost {
             std::cerr << "quorvane: no Font Awesome font found (fonts-font-awesome); icons are "
                          "drawn as plain squares\n";
         ui->set_icons(icons.get());
+        pictures = std::make_unique<PictureStudio>();
+        ui->set_pictures(pictures.get());
         overlays = std::make_unique<ServiceOverlays>(
             *batch, *texts, setting(s, {"ads", "screen", "width_dp"}, 732),
             setting(s, {"ads", "full_screen", "duration_seconds"}, 5));
@@ -538,7 +545,10 @@ bool WindowApp::step() {
     s.last_cpu = cpu_start;
     const double dt =
         options_.fixed_dt > 0 ? options_.fixed_dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
-    s.say(s.reload->poll(s.rt(), seconds_between(started_, frame_start)));
+    const auto reloaded = s.reload->poll(s.rt(), seconds_between(started_, frame_start));
+    // An edited picture prefab (or a prefab it places) is seen in the reloaded scene too.
+    if (reloaded && reloaded->starts_with("reloading")) s.pictures->forget();
+    s.say(reloaded);
     if (s.runner) s.runner->step();
     s.pointer.update_keys(s.rt().input());
     s.rt().frame(dt);

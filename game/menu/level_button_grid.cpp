@@ -29,6 +29,7 @@ void generate_buttons(json& grid, const json& fields, const GenerateContext& ctx
         if (k == "first") FieldCodec<Vec2>::read(v, reading, g.first);
         if (k == "step") FieldCodec<Vec2>::read(v, reading, g.step);
         if (k == "size") FieldCodec<Vec2>::read(v, reading, g.size);
+        if (k == "picture") FieldCodec<std::string>::read(v, reading, g.picture);
         if (k == "onClick") g.onClick = v;
     }
     if (g.scene.empty()) ctx.fail("scene", "names the level scene whose levels get buttons");
@@ -49,9 +50,12 @@ void generate_buttons(json& grid, const json& fields, const GenerateContext& ctx
                      {"sizeDelta", {g.size.x, g.size.y}}};
         json button = {{"type", "Button"}, {"interactable", i == 0}, {"onClick", clicks}};
         json number = {{"type", "Text"}, {"text", std::to_string(i + 1)}};
+        json components = json::array({rect, button});
+        if (!g.picture.empty())
+            components.push_back({{"type", "Image"}, {"color", {1, 1, 1, 1}}, {"sprite", g.picture}});
         kids.push_back({{"prefab", "LevelButton"},
                         {"name", g.prefix + "Button" + std::to_string(i + 1)},
-                        {"components", json::array({rect, button})},
+                        {"components", components},
                         {"overrides", {{"Number", {{"components", json::array({number})}}}}}});
     }
 }
@@ -77,6 +81,7 @@ void LevelButtonGrid::bind(Binder<LevelButtonGrid>& b) {
         .field("first", &LevelButtonGrid::first)
         .field("step", &LevelButtonGrid::step)
         .field("size", &LevelButtonGrid::size)
+        .field("picture", &LevelButtonGrid::picture)
         .field("onClick", &LevelButtonGrid::onClick)
         .generates(generate_buttons);
 }

@@ -15,7 +15,8 @@ namespace qv::game {
 // the scene gets its button. Button i (from 0) is "<prefix>Button<i+1>", a LevelButton showing
 // i + 1, laid out row by row from `first`, `step` apart, `columns` to a row; only the first is
 // open until the progress says otherwise. Its taps are `onClick`, where an argument "$index"
-// stands for i and "$level" for i + 1.
+// stands for i and "$level" for i + 1. `picture`, when given, names the sprite the buttons show
+// (the mode's own picture) in place of their plain colour.
 class LevelButtonGrid : public qv::Component {
 public:
     std::string scene;
@@ -24,6 +25,7 @@ public:
     Vec2 first{0, 0};
     Vec2 step{180, -150};
     Vec2 size{150, 110};
+    std::string picture;
     nlohmann::json onClick = nlohmann::json::array();
 
     // The number of levels a scene file lists; -1 when it has no root "Levels".

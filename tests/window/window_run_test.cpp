@@ -1,4 +1,5 @@
 #include <sys/wait.h>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +48,17 @@ std::size_t distinct_colours(const Picture& p) {
     for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3)
         seen.insert((std::uint32_t{p.rgb[i]} << 16) | (std::uint32_t{p.rgb[i + 1]} << 8) |
                     p.rgb[i + 2]);
+    return seen.size();
+}
+
+// The same within [x0, x1) x [y0, y1) (rows from the top).
+std::size_t distinct_colours(const Picture& p, int x0, int y0, int x1, int y1) {
+    std::set<std::uint32_t> seen;
+    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) {
+            const auto* c = p.at(x, y);
+            seen.insert((std::uint32_t{c[0]} << 16) | (std::uint32_t{c[1]} << 8) | c[2]);
+        }
     return seen.size();
 }
 
@@ -183,12 +195,15 @@ TEST_F(WindowRun, PlaysTheRealGameFromConsentToACompletedLevel) {
         {"level.png", "38", {560, 330, 720, 450}, car_blue, 800},      // the car ahead
         {"completion.png", "44.5", {150, 250, 690, 315}, gold, 5000},  // "Level complete!"
     };
+    // The mode tiles show the picture of their mode, rendered from its prefab, not a flat colour.
+    const fs::path modes = out_ / "modes.png";
     std::string args = "--content '" + content + "' --data-dir '" + (out_ / "data").string() +
                        "' --script '" + script + "' --fixed-dt 0.0166666667 --quit-after 45 ";
     std::set<std::string> named;
     for (const Shot& s : shots)
         if (named.insert(s.name).second)
             args += "--screenshot '" + (out_ / s.name).string() + "@" + s.at + "' ";
+    args += "--screenshot '" + modes.string() + "@19.4' ";
     const RunResult r = run_window(args, out_);
     ASSERT_EQ(r.status, 0) << r.output;
     // Every step was taken: no tap missed its button and every ad was up to be closed.
@@ -207,6 +222,11 @@ TEST_F(WindowRun, PlaysTheRealGameFromConsentToACompletedLevel) {
                   s.at_least)
             << s.name << " at " << s.box[0] << "," << s.box[1];
     }
+    std::string err;
+    auto tiles = testing::read_png(modes, err);
+    ASSERT_TRUE(tiles) << err;
+    // The career tile above its title band: street, houses, sky and the car.
+    EXPECT_GT(distinct_colours(*tiles, 215, 205, 468, 338), 1500u);
 }
 
 TEST_F(WindowRun, RefusesABadScriptBeforeOpeningTheWindow) {
