@@ -114,7 +114,22 @@ async function run() {
     if (audio !== 'running') problems.push(`the sound did not start on the first touch (${audio})`);
     else say('sound started on the first touch');
   }
+  if (!bench) {
+    // The menu with its icons (the coin on the coin bar), and the mode tiles with the pictures
+    // the game renders of each mode.
+    await waitForTarget('PlayButton', 30);
+    await screenshot('menu-2340x1080.png');
+  }
   await tapButton('PlayButton', 30);
+  if (!bench) {
+    const tile = await waitForTarget('CareerModeButton', 30);
+    const png = readPng(await screenshot('modes-2340x1080.png'));
+    const k = screen.scale;
+    const colours = distinctColoursIn(png, (box.x + tile.x) * k, (box.y + tile.y) * k,
+                                      tile.w * k, tile.h * 0.6 * k);
+    if (colours < 150) problems.push(`the career tile shows no picture: ${colours} colours`);
+    else say(`the career tile shows its picture (${colours} colours)`);
+  }
   await tapButton('CareerModeButton', 30);
   await tapButton('CareerNextButton', 30);
   await tapButton('CareerLevelButton1', 30);
@@ -122,6 +137,9 @@ async function run() {
   const gas = await waitForTarget('GasPedal', 60);
   say('the level is on: driving');
   await browser.evaluate('Module.ccall("qv_web_frame_report", "string", ["number"], [1])');
+  // Every font was packed with the page: no icon is drawn as a plain square.
+  const missing = consoleLines.find((l) => l.includes('font found'));
+  if (missing) problems.push(`a font is missing from the page: ${missing}`);
 
   // One finger on the gas, a second one steering for a moment meanwhile, until a coin is
   // picked up (slow software drawing makes the game's time run slower than the clock).
@@ -252,6 +270,12 @@ async function run() {
     await tapAt(centre(t));
     await sleep(200);
   }
+  async function screenshot(name) {
+    const png = Buffer.from((await browser.send('Page.captureScreenshot', { format: 'png' })).data, 'base64');
+    fs.writeFileSync(path.join(out, name), png);
+    say(`screenshot ${path.join(out, name)}`);
+    return png;
+  }
   async function tapButton(name, seconds) {
     await tap(name, seconds);
     say(`tapped ${name}`);
@@ -279,6 +303,17 @@ function distinctColours({ pixels }) {
   const seen = new Set();
   for (let i = 0; i < pixels.length; i += 4 * 7)
     seen.add(((pixels[i] >> 3) << 10) | ((pixels[i + 1] >> 3) << 5) | (pixels[i + 2] >> 3));
+  return seen.size;
+}
+
+// The same, within a rectangle of device pixels from the top left.
+function distinctColoursIn({ width, pixels }, x, y, w, h) {
+  const seen = new Set();
+  for (let row = Math.round(y); row < Math.round(y + h); row++)
+    for (let col = Math.round(x); col < Math.round(x + w); col++) {
+      const i = (row * width + col) * 4;
+      seen.add(((pixels[i] >> 3) << 10) | ((pixels[i + 1] >> 3) << 5) | (pixels[i + 2] >> 3));
+    }
   return seen.size;
 }
 
