@@ -5,7 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -121,24 +121,49 @@ struct Pending {
     const json* fields;  // in the document being built, which outlives the build
 };
 
+// The keys of an object, told apart by length first: the builder and the expansion ask this of
+// every key of every object, thousands of times a load.
+enum class ObjectKey {
+    Name, Tag, Active, Position, Rotation, Scale, Components, Children, Prefab, Overrides, Other
+};
+
+ObjectKey object_key(std::string_view k) {
+    using K = ObjectKey;
+    switch (k.size()) {
+    case 3: return k == "tag" ? K::Tag : K::Other;
+    case 4: return k == "name" ? K::Name : K::Other;
+    case 5: return k == "scale" ? K::Scale : K::Other;
+    case 6: return k == "active" ? K::Active : k == "prefab" ? K::Prefab : K::Other;
+    case 8:
+        return k == "position"   ? K::Position
+               : k == "rotation" ? K::Rotation
+               : k == "children" ? K::Children
+                                 : K::Other;
+    case 9: return k == "overrides" ? K::Overrides : K::Other;
+    case 10: return k == "components" ? K::Components : K::Other;
+    default: return K::Other;
+    }
+}
+
 // The keys an instance can set without changing its prefab's content.
 bool places_only(const json& node) {
-    static const char* keys[] = {"prefab",   "name",     "tag",  "active",
-                                 "position", "rotation", "scale"};
-    for (auto& [k, v] : node.items()) {
-        bool known = false;
-        for (auto* key : keys) known = known || k == key;
-        if (!known) return false;
+    for (auto it = node.cbegin(); it != node.cend(); ++it) {
+        switch (object_key(it.key())) {
+        case ObjectKey::Prefab:
+        case ObjectKey::Name:
+        case ObjectKey::Tag:
+        case ObjectKey::Active:
+        case ObjectKey::Position:
+        case ObjectKey::Rotation:
+        case ObjectKey::Scale: break;
+        default: return false;
+        }
     }
     return true;
 }
 
-bool is_object_key(const std::string& k) {
-    static const char* keys[] = {"name",  "tag",        "active",   "position", "rotation",
-                                 "scale", "components", "children", "prefab",   "overrides"};
-    for (auto* key : keys)
-        if (k == key) return true;
-    return false;
+bool is_object_key(std::string_view k) {
+    return object_key(k) != ObjectKey::Other;
 }
 
 // Merges an instance's component list into the prefab's: an entry whose type the prefab has
@@ -180,14 +205,20 @@ void merge_object(json& base, json&& over) {
 json* find_child_spec(json& node, const std::string& path,
                       const std::function<void(json&)>& materialize) {
     json* at = &node;
-    std::stringstream ss(path);
-    std::string part;
-    while (std::getline(ss, part, '/')) {
+    std::size_t begin = 0;
+    // Split as getline would: no part after a closing '/'.
+    while (begin < path.size()) {
+        const std::size_t slash = std::min(path.find('/', begin), path.size());
+        const std::string_view part(path.data() + begin, slash - begin);
+        begin = slash + 1;
         if (at != &node && at->contains("prefab")) materialize(*at);
         json* next = nullptr;
         if (at->contains("children"))
             for (auto& ch : (*at)["children"])
-                if (ch.value("name", "") == part) next = &ch;
+                if (auto n = ch.find("name"); n != ch.end() && n->is_string()
+                                                  ? n->get_ref<const std::string&>() == part
+                                                  : ch.value("name", "") == part)
+                    next = &ch;
         if (!next) return nullptr;
         at = next;
     }
@@ -203,7 +234,15 @@ struct Builder {
     // The cached expansion of a prefab, for the instances an expansion left to be built from it
     // (SceneLoader::expand); null when it has none.
     std::function<std::shared_ptr<const json>(const std::string&)> expansion;
-    std::vector<std::shared_ptr<const json>> held;  // read until fill is done
+    // The expansions asked for so far, by prefab name: a level places the same few pieces
+    // hundreds of times. Held until fill is done, which reads their fields.
+    std::unordered_map<std::string, std::shared_ptr<const json>> held;
+
+    const json* expansion_of(const std::string& prefab) {
+        auto it = held.find(prefab);
+        if (it == held.end()) it = held.emplace(prefab, expansion(prefab)).first;
+        return it->second.get();
+    }
 
     [[noreturn]] void fail(const std::string& where, const std::string& msg) {
         throw SceneError(label + ": " + where + ": " + msg);
@@ -236,23 +275,42 @@ struct Builder {
         if (!own && expansion) {
             auto prefab = node.find("prefab");
             if (prefab != node.end() && prefab->is_string()) {
-                auto cached = expansion(prefab->get_ref<const std::string&>());
+                const json* cached = expansion_of(prefab->get_ref<const std::string&>());
                 if (!cached)
                     fail(parent ? "object '" + parent->path() + "'" : "objects",
                          "prefab '" + prefab->get<std::string>() + "' could not be expanded");
-                held.push_back(cached);
                 return build(*cached, parent, depth, &node);
             }
         }
-        auto key = [&](const char* k) -> const json* {
-            if (own) {
-                auto it = own->find(k);
-                if (it != own->end()) return &*it;
+        // The object's keys in one pass; an instance's own keys then replace the placing ones.
+        const json *name_key = nullptr, *tag = nullptr, *active = nullptr, *position = nullptr,
+                   *rotation = nullptr, *scale = nullptr, *components = nullptr,
+                   *children = nullptr;
+        bool unknown = false;
+        auto take = [&](const json& from, bool all) {
+            for (auto it = from.cbegin(); it != from.cend(); ++it) {
+                const json* v = &*it;
+                switch (object_key(it.key())) {
+                case ObjectKey::Name: name_key = v; break;
+                case ObjectKey::Tag: tag = v; break;
+                case ObjectKey::Active: active = v; break;
+                case ObjectKey::Position: position = v; break;
+                case ObjectKey::Rotation: rotation = v; break;
+                case ObjectKey::Scale: scale = v; break;
+                case ObjectKey::Components:
+                    if (all) components = v;
+                    break;
+                case ObjectKey::Children:
+                    if (all) children = v;
+                    break;
+                case ObjectKey::Prefab:
+                case ObjectKey::Overrides: break;
+                case ObjectKey::Other: unknown = unknown || all; break;
+                }
             }
-            auto it = node.find(k);
-            return it == node.end() ? nullptr : &*it;
         };
-        const json* name_key = key("name");
+        take(node, true);
+        if (own) take(*own, false);
         if (name_key && !name_key->is_string())
             fail(parent ? "object '" + parent->path() + "'" : "objects", "\"name\" is a text");
         auto obj = std::make_shared<Object>(name_key ? name_key->get<std::string>() : "Object");
@@ -261,16 +319,17 @@ struct Builder {
         auto where = [&] { return "object '" + obj->path() + "'"; };
         if (depth > SceneLoader::kMaxDepth) fail(where(), "objects nested too deeply");
         // Named entries, not a structured binding: clang's lambdas cannot capture one.
-        for (auto& item : node.items()) {
-            const std::string& k = item.key();
-            if (!is_object_key(k)) collecting([&] { fail(where(), "unknown key '" + k + "'"); });
+        if (unknown) {
+            for (auto& item : node.items()) {
+                const std::string& k = item.key();
+                if (!is_object_key(k))
+                    collecting([&] { fail(where(), "unknown key '" + k + "'"); });
+            }
         }
         try {
-            if (const json* tag = key("tag")) obj->tag = tag->get<std::string>();
-            if (const json* active = key("active"))
-                obj->active_self_for_loader(active->get<bool>());
-            auto vec = [&](const char* name, Vec3 def) {
-                const json* found = key(name);
+            if (tag) obj->tag = tag->get<std::string>();
+            if (active) obj->active_self_for_loader(active->get<bool>());
+            auto vec = [&](const char* name, const json* found, Vec3 def) {
                 if (!found) return def;
                 const json& a = *found;
                 if (!a.is_array() || a.size() != 3)
@@ -283,21 +342,22 @@ struct Builder {
                 };
                 return Vec3(coordinate(a[0]), coordinate(a[1]), coordinate(a[2]));
             };
-            obj->transform().set_local_position(vec("position", {0, 0, 0}));
-            obj->transform().set_local_euler_angles(vec("rotation", {0, 0, 0}));
-            obj->transform().set_local_scale(vec("scale", {1, 1, 1}));
+            obj->transform().set_local_position(vec("position", position, {0, 0, 0}));
+            obj->transform().set_local_euler_angles(vec("rotation", rotation, {0, 0, 0}));
+            obj->transform().set_local_scale(vec("scale", scale, {1, 1, 1}));
         } catch (const json::exception& e) {
             fail(where(), e.what());
         }
-        if (node.contains("components")) {
-            if (!node["components"].is_array()) fail(where(), "'components' is a list");
-            for (auto& c : node["components"]) {
-                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+        if (components) {
+            if (!components->is_array()) fail(where(), "'components' is a list");
+            for (auto& c : *components) {
+                auto type = c.is_object() ? c.find("type") : c.end();
+                if (type == c.end() || !type->is_string())
                     fail(where(), "every component needs a \"type\"");
-                std::string type = c["type"].get<std::string>();
-                const TypeInfo* info = Registry::get().find(type);
+                const std::string& name = type->get_ref<const std::string&>();
+                const TypeInfo* info = Registry::get().find(name);
                 if (!info) {
-                    collecting([&] { fail(where(), "unknown component type '" + type + "'"); });
+                    collecting([&] { fail(where(), "unknown component type '" + name + "'"); });
                     continue;
                 }
                 auto comp = info->make();
@@ -305,9 +365,9 @@ struct Builder {
                 pending.push_back({comp, obj.get(), info, &c});
             }
         }
-        if (node.contains("children")) {
-            if (!node["children"].is_array()) fail(where(), "'children' is a list");
-            for (auto& ch : node["children"]) build(ch, obj.get(), depth + 1);
+        if (children) {
+            if (!children->is_array()) fail(where(), "'children' is a list");
+            for (auto& ch : *children) build(ch, obj.get(), depth + 1);
         }
         return obj;
     }
@@ -407,6 +467,11 @@ std::vector<std::string> prefab_chain(const std::string& label) {
 
 json SceneLoader::expand(json node, const std::string& label, int depth, int* reach,
                          bool defer) const {
+    return expand(std::move(node), label, prefab_chain(label), depth, reach, defer);
+}
+
+json SceneLoader::expand(json node, const std::string& label, const Chain& chain, int depth,
+                         int* reach, bool defer) const {
     if (depth > kMaxDepth) throw SceneError(label + ": objects or prefabs nested too deeply");
     if (reach) *reach = std::max(*reach, depth);
     if (!node.is_object()) throw SceneError(label + ": an object must be a JSON object");
@@ -415,14 +480,14 @@ json SceneLoader::expand(json node, const std::string& label, int depth, int* re
     auto expand_children = [&](json& kids) {
         json out = json::array();
         out.get_ref<json::array_t&>().reserve(kids.size());
-        for (auto& ch : kids) out.push_back(expand(std::move(ch), label, depth + 1, reach));
+        for (auto& ch : kids)
+            out.push_back(expand(std::move(ch), label, chain, depth + 1, reach, true));
         return out;
     };
     if (node.contains("prefab")) {
         if (!node["prefab"].is_string()) throw SceneError(label + ": \"prefab\" is a name");
         std::string name = node["prefab"].get<std::string>();
         // A prefab that contains itself, however far down, would only end at the depth limit.
-        const auto chain = prefab_chain(label);
         if (auto loop = std::find(chain.begin(), chain.end(), name); loop != chain.end()) {
             std::string cycle;
             for (auto it = loop; it != chain.end(); ++it) cycle += *it + " -> ";
@@ -445,19 +510,21 @@ json SceneLoader::expand(json node, const std::string& label, int depth, int* re
             out = *cached.node;
             if (reach) *reach = std::max(*reach, depth + 1 + cached.reach);
         } else {
-            out = expand(prefab_json(name, label), label + " (prefab " + name + ")", depth + 1,
-                         reach);
+            Chain inner = chain;
+            inner.push_back(name);
+            out = expand(prefab_json(name, label), label + " (prefab " + name + ")", inner,
+                         depth + 1, reach, true);
         }
         if (node.contains("overrides")) {
             if (!node["overrides"].is_object())
                 throw SceneError(label + ": \"overrides\" maps child paths to object keys");
             for (auto& [path, over] : node["overrides"].items()) {
                 json* child = find_child_spec(out, path, [&](json& deferred) {
-                    deferred = expand(std::move(deferred), label, depth + 2, nullptr, false);
+                    deferred = expand(std::move(deferred), label, chain, depth + 2, nullptr, false);
                 });
                 if (!child)
                     throw SceneError(label + ": prefab " + name + " has no child '" + path + "'");
-                merge_object(*child, expand(std::move(over), label, depth + 1, reach));
+                merge_object(*child, expand(std::move(over), label, chain, depth + 1, reach, true));
             }
         }
         json rest = json::object();

@@ -84,6 +84,11 @@ private:
     // defer: an instance that only places its prefab is left for the builder (see expand).
     nlohmann::json expand(nlohmann::json node, const std::string& label, int depth,
                           int* reach = nullptr, bool defer = true) const;
+    // The prefabs being expanded around a node, outermost first, as its label names them.
+    using Chain = std::vector<std::string>;
+    // The same, with the chain label names given: a walk reads it once rather than per node.
+    nlohmann::json expand(nlohmann::json node, const std::string& label, const Chain& chain,
+                          int depth, int* reach, bool defer) const;
     // How the builder finds the cached expansion of a prefab an expansion left an instance of.
     std::function<std::shared_ptr<const nlohmann::json>(const std::string&)> builder_expansion()
         const;
