@@ -158,15 +158,28 @@ double round_to(double v, double unit) {
     return std::round(v / unit) * unit;
 }
 
+// The pieces below are built in place rather than from initializer lists, which copy every
+// value again: a level writes over a hundred instances, and a level scene loads eight levels.
 json vec(double x, double y, double z, double unit = 0.001) {
-    return json::array({round_to(x, unit), round_to(y, unit), round_to(z, unit)});
+    json out(json::value_t::array);
+    auto& a = out.get_ref<json::array_t&>();
+    a.reserve(3);
+    a.emplace_back(round_to(x, unit));
+    a.emplace_back(round_to(y, unit));
+    a.emplace_back(round_to(z, unit));
+    return out;
 }
 
 json instance(const char* prefab, std::string name, json position, json rotation = nullptr,
               json scale = nullptr) {
-    json o = {{"prefab", prefab}, {"name", std::move(name)}, {"position", std::move(position)}};
-    if (!rotation.is_null()) o["rotation"] = std::move(rotation);
-    if (!scale.is_null()) o["scale"] = std::move(scale);
+    json o(json::value_t::object);
+    auto& m = o.get_ref<json::object_t&>();
+    // In the keys' order, so that each goes in at the end.
+    m.emplace_hint(m.end(), "name", std::move(name));
+    m.emplace_hint(m.end(), "position", std::move(position));
+    m.emplace_hint(m.end(), "prefab", prefab);
+    if (!rotation.is_null()) m.emplace_hint(m.end(), "rotation", std::move(rotation));
+    if (!scale.is_null()) m.emplace_hint(m.end(), "scale", std::move(scale));
     return o;
 }
 
@@ -174,9 +187,19 @@ json group(const char* name, json children) {
     return {{"name", name}, {"children", std::move(children)}};
 }
 
+// {child: {"components": [{"type": "MeshRenderer", "material": material}]}}
 json recolour(const char* child, const char* material) {
-    return {{child, {{"components", json::array({{{"type", "MeshRenderer"},
-                                                  {"material", material}}})}}}};
+    json renderer(json::value_t::object);
+    auto& r = renderer.get_ref<json::object_t&>();
+    r.emplace_hint(r.end(), "material", material);
+    r.emplace_hint(r.end(), "type", "MeshRenderer");
+    json components(json::value_t::array);
+    components.get_ref<json::array_t&>().push_back(std::move(renderer));
+    json keys(json::value_t::object);
+    keys.get_ref<json::object_t&>().emplace("components", std::move(components));
+    json out(json::value_t::object);
+    out.get_ref<json::object_t&>().emplace(child, std::move(keys));
+    return out;
 }
 
 void generate_road(json& level, const json& fields, const GenerateContext& ctx) {
