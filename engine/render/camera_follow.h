@@ -20,6 +20,9 @@ public:
     float followSpeed = 4;    // how fast the camera closes on its place, per second
     float turnSpeed = 3;      // how fast it swings round behind a turning car, per second
 
+    // A camera shown again starts at its place: while hidden it did not follow, and gliding in
+    // from where it was left would sweep across the level.
+    void on_enable() override { placed_ = false; }
     void late_update() override;
     // The object followed now, or nullptr before there was one.
     Object* following() const { return following_.get(); }

@@ -55,6 +55,18 @@ TEST_F(Follow, ASwitchOfCarsGlidesTheViewOverToTheNewCar) {
     EXPECT_LT(glm::length(camera() - behind(b)), 0.5f);
 }
 
+TEST_F(Follow, ACameraShownAgainStartsBehindTheCarInsteadOfGlidingFromWhereItWasLeft) {
+    Object& c = car("Car", {0, 0.5f, 0});
+    settle();
+    follow->object().set_active(false);
+    hold("Vertical", 1, 4);
+    const Vec3 left_at = camera();
+    ASSERT_GT(glm::length(behind(c) - left_at), 20.0f);
+    follow->object().set_active(true);
+    rt.run_frames(1);
+    EXPECT_LT(glm::length(camera() - behind(c)), 0.5f);
+}
+
 TEST_F(Follow, AFixedTargetIsFollowedWhateverCarIsDriven) {
     car("Car", {0, 0.5f, 0});
     Object& post = rt.create_object("Post");

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "engine/physics/car_controller.h"
 #include "engine/physics/ramp_collider.h"
 #include "engine/prefs/preferences.h"
+#include "engine/render/render.h"
 #include "engine/scene/object.h"
 #include "tests/support/temp_folder.h"
 
@@ -41,7 +45,8 @@ protected:
         rt().prefs().set_int("LevelIndex", level);
         rt().prefs().set_string("Mode", mode);
         rt().load_scene(scene);
-        rt().run_frames(1);
+        // The switch comes at the end of one frame; the scene starts in the next.
+        rt().run_frames(2);
         ASSERT_EQ(rt().active_scene_name(), scene);
     }
 
@@ -98,6 +103,123 @@ TEST_F(LevelStaging, EveryStuntRampThrowsTheCarIntoTheAir) {
             EXPECT_GT(highest[i], 3.0f) << "ramp " << i;
             EXPECT_TRUE(landed[i]) << "ramp " << i;
         }
+    }
+}
+
+// Where `target` falls in the picture of `camera`: inside the frame of a 16:9 screen (the
+// narrowest the game is laid out for; a wider phone shows more at the sides).
+bool in_frame(const Camera& camera, const Vec3& target) {
+    const Transform& t = camera.transform();
+    const Vec3 local = glm::inverse(t.rotation()) * (target - t.position());
+    if (local.z <= 0.5f) return false;
+    const float half_v = std::tan(glm::radians(camera.fieldOfView) / 2);
+    const float half_h = half_v * 16.f / 9.f;
+    return std::abs(local.y / local.z) < half_v && std::abs(local.x / local.z) < half_h;
+}
+
+// Country level 5 opens with its cut-scene on the whole screen, and the objective panel comes
+// when the cut-scene ends; driving, the view is always the driving camera, and the fly-over,
+// which takes the controls away for a moment, is filmed by a camera that has the aeroplane
+// and the falling caravan in the picture.
+TEST_F(LevelStaging, CountryFiveShowsItsCutSceneFirstAndDrivesUnderTheDrivingCamera) {
+    play("GameplayCountryCars", "CountryPoliceCarMode", 5);
+    const std::string level = "Levels/CountryLevel5/";
+    auto obj = [&](const std::string& path) {
+        Object* o = rt().find_object(path);
+        EXPECT_TRUE(o) << path;
+        return o;
+    };
+    Object* objective = obj("ObjectivePanel");
+    Object* controls = obj("ControllerPanel");
+    Object* car = obj(level + "PlayerCar");
+    Object* plane = obj(level + "Aeroplane");
+    Object* caravan = obj(level + "Caravan");
+    Object* driving = obj(level + "DrivingCamera");
+    Object* flyover = obj(level + "FlyoverCamera");
+    Object* caravan_camera = obj(level + "CaravanCamera");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    auto view = [&]() -> Object* {
+        Camera* c = Camera::main(rt());
+        return c ? &c->object() : nullptr;
+    };
+    auto shown = [](const Object* o) { return o->active_in_hierarchy(); };
+
+    // The cut-scene: three shots of the car on the whole screen, no panel over them.
+    std::set<std::string> shots;
+    double t = 0;
+    for (; !shown(objective) && t < 6; t += 1.0 / 60) {
+        Object* v = view();
+        ASSERT_TRUE(v);
+        ASSERT_EQ(v->parent()->name, "CutScene") << "at " << t << " s the view is " << v->name;
+        EXPECT_TRUE(in_frame(*v->get_component<Camera>(), car->transform().position()))
+            << v->name << " at " << t << " s";
+        EXPECT_FALSE(shown(controls));
+        shots.insert(v->name);
+        rt().run_frames(1);
+    }
+    EXPECT_EQ(shots, (std::set<std::string>{"Shot1", "Shot2", "Shot3"}));
+    EXPECT_GE(t, 2.9);
+    // Then the objective, over the driving view of the car standing at the start, long enough
+    // to read; the controls come when it goes.
+    ASSERT_TRUE(shown(objective));
+    EXPECT_EQ(view(), driving);
+    double objective_for = 0;
+    for (; shown(objective) && objective_for < 10; objective_for += 1.0 / 60) {
+        EXPECT_FALSE(shown(controls));
+        EXPECT_EQ(view(), driving);
+        rt().run_frames(1);
+    }
+    EXPECT_GE(objective_for, 2.9);
+    EXPECT_TRUE(shown(controls));
+
+    // Flat out to the goal: the plane trigger, the fly-over, the caravan drop and the site.
+    int flyover_frames = 0, plane_seen = 0, caravan_seen = 0, caravan_camera_under = 0;
+    rt().input().set_axis("Vertical", 1);
+    Object* win = obj("YouWinPanel");
+    for (int frame = 0; frame < 60 * 14 && !shown(win); ++frame) {
+        rt().run_frames(1);
+        Object* v = view();
+        ASSERT_TRUE(v);
+        if (shown(controls)) {
+            ASSERT_EQ(v, driving) << "driving, frame " << frame << ", the view is " << v->name;
+            if (shown(caravan_camera)) ++caravan_camera_under;
+        } else if (v == flyover) {
+            ++flyover_frames;
+            const Camera& c = *v->get_component<Camera>();
+            const bool plane_in = in_frame(c, plane->transform().position());
+            const bool caravan_in = shown(caravan) && in_frame(c, caravan->transform().position());
+            plane_seen += plane_in;
+            EXPECT_TRUE(plane_in || caravan_in) << "fly-over frame " << frame;
+        } else if (v == caravan_camera) {
+            caravan_seen += in_frame(*v->get_component<Camera>(), caravan->transform().position());
+        }
+    }
+    std::printf("country 5: %d fly-over frames, the plane in %d, the caravan close-up in %d; "
+                "the caravan camera up under the driving view for %d\n",
+                flyover_frames, plane_seen, caravan_seen, caravan_camera_under);
+    EXPECT_TRUE(shown(win));
+    EXPECT_GE(flyover_frames, 90);
+    EXPECT_GE(plane_seen, 60);
+    EXPECT_GE(caravan_seen, 20);
+    // The caravan's camera was up while the player drove, and stayed under the driving view.
+    EXPECT_GT(caravan_camera_under, 0);
+}
+
+// The scripts that bring the screenshots to a stunt jump and to country level 5's cut-scene and
+// fly-over keep reaching those moments.
+TEST(StagingScripts, ReachTheirMoments) {
+    for (const char* script : {"stunt_ramp_tour", "country5_cutscene_tour"}) {
+        const fs::path work = fs::temp_directory_path() /
+                              ("qv-staging-script-" + std::to_string(::getpid()) + "-" + script);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        const std::string cmd = std::string(QV_SIM_BINARY) + " --content " QV_SOURCE_DIR
+                                "/content --data-dir " + (work / "data").string() +
+                                " --fresh " QV_SOURCE_DIR "/content/play/" + script + ".qvs > " +
+                                (work / "out.txt").string() + " 2>&1";
+        const int rc = std::system(cmd.c_str());
+        EXPECT_EQ(rc, 0) << script << ", see " << (work / "out.txt");
+        if (rc == 0) fs::remove_all(work);
     }
 }
 
