@@ -318,7 +318,9 @@ void ScriptRunner::act_touch(const ScriptLine& l) {
     t.position = at;
     t.delta = phase == TouchPhase::Began ? Vec2{0, 0} : at - last_touch_;
     last_touch_ = at;
-    host_.game_app().runtime().input().set_touch(t);
+    Input& in = host_.game_app().runtime().input();
+    in.set_touch(t);
+    in.note_touch_screen();  // a scripted finger stands for a real one
 }
 
 void ScriptRunner::act_pref(const ScriptLine& l) {

@@ -101,6 +101,8 @@ void PointerInput::handle(const SDL_Event& e, Input& in) {
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             const Vec2 p = to_pixels(e.tfinger.x * event_size_.x, e.tfinger.y * event_size_.y);
+            // From the first finger on the player is on a touch screen, whatever else there is.
+            in.note_touch_screen();
             auto it = fingers_.find(e.tfinger.fingerId);
             if (it == fingers_.end()) {
                 // A finger that went down while the game took no touches (an ad or a dialog

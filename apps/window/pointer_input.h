@@ -14,7 +14,8 @@ namespace qv::window {
 // finger (touch 0, positions in window pixels with y up from the bottom left, as on a phone);
 // real touches keep their own finger numbers. Arrows or WASD drive ("Vertical", "Horizontal"),
 // space brakes ("Brake" and "Handbrake"); the secondary button is mouse button 1; motion and the
-// wheel feed "Mouse X", "Mouse Y" and "Mouse ScrollWheel".
+// wheel feed "Mouse X", "Mouse Y" and "Mouse ScrollWheel". A real finger marks the input as
+// played on a touch screen (Input::touch_seen), so keyboard hints go.
 class PointerInput {
 public:
     // A finger (or the mouse's primary button, finger 0) went down or up at `p`.

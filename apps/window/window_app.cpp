@@ -9,6 +9,10 @@
 #include <map>
 #include <optional>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include "apps/common/game_app.h"
 #include "apps/common/screen_layout.h"
 #include "apps/common/script_runner.h"
@@ -48,6 +52,18 @@ float setting(const nlohmann::json& s, std::initializer_list<const char*> path, 
         j = &(*j)[k];
     }
     return j->is_number() ? j->get<float>() : fallback;
+}
+
+// A desktop window has a keyboard. A page has one where it has a fine pointer too (a mouse or a
+// trackpad): a phone's browser has only the finger, and tells so before the first touch.
+bool device_has_keyboard() {
+#if defined(__EMSCRIPTEN__)
+    return EM_ASM_INT({
+        return window.matchMedia && window.matchMedia('(any-pointer: fine)').matches ? 1 : 0;
+    }) != 0;
+#else
+    return true;
+#endif
 }
 
 }  // namespace
@@ -330,6 +346,7 @@ struct WindowApp::Session final : app::ScriptHost {
             return false;
         }
         Runtime& r = rt();
+        r.input().set_has_keyboard(device_has_keyboard());
         std::string err;
         // In a window the player closes full-screen ads; they do not close themselves.
         game->services().set("ads.full_screen.auto_close", "false", err);

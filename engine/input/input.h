@@ -39,6 +39,11 @@ public:
     Vec2 mouse_position() const { return mouse_position_; }
     bool key(std::string_view name) const { return held_keys_.count(std::string(name)) > 0; }
     bool key_down(std::string_view name) const { return down_keys_.count(std::string(name)) > 0; }
+    // What the player plays with, as far as the backend can tell: a keyboard (a desktop, not a
+    // phone's browser), and whether a finger has touched the screen in this run. Both outlast
+    // the frames and clear(): they describe the device, not the moment.
+    bool has_keyboard() const { return has_keyboard_; }
+    bool touch_seen() const { return touch_seen_; }
 
     // Backend side.
     void set_axis(std::string_view name, float value) { held_axes_[std::string(name)] = value; }
@@ -50,6 +55,9 @@ public:
     void set_mouse_button(int button, bool held);
     void set_mouse_position(Vec2 p) { mouse_position_ = p; }
     void set_key(std::string_view name, bool held);
+    void set_has_keyboard(bool present) { has_keyboard_ = present; }
+    // A real finger on the screen, not the mouse standing in for one.
+    void note_touch_screen() { touch_seen_ = true; }
     // After a frame: ended touches go, began and moved touches become stationary, the one-frame
     // flags and frame axes clear.
     void end_frame();
@@ -62,6 +70,8 @@ private:
     std::set<int> held_buttons_, down_buttons_, up_buttons_;
     std::set<std::string> held_keys_, down_keys_;
     Vec2 mouse_position_{0, 0};
+    bool has_keyboard_ = true;
+    bool touch_seen_ = false;
 };
 
 }  // namespace qv

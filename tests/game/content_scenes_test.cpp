@@ -205,8 +205,9 @@ bool overlap(const Box& a, const Box& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
-// A touch player drives with the pedals and arrows; the controls shown together stay apart and
-// above the bottom banner.
+// A touch player drives with the pedals and arrows, and the gear toggle swaps the gas pedal for
+// one that backs up; in either gear the controls shown together stay apart and above the bottom
+// banner.
 TEST_P(ContentLevelsTest, DrivingControlsHoldTheirAxesClearOfEachOtherAndOfTheBanner) {
     constexpr float kBannerHeight = 87;
     auto scene = load(GetParam().scene);
@@ -215,15 +216,16 @@ TEST_P(ContentLevelsTest, DrivingControlsHoldTheirAxesClearOfEachOtherAndOfTheBa
         if (root->name == "Canvas") panel = root->find("ControllerPanel");
     ASSERT_NE(panel, nullptr);
     struct Held {
-        const char* name;
+        const char* path;
         const char* axis;
         float value;
     };
     for (const Held& h :
-         {Held{"GasPedal", "Vertical", 1}, Held{"BrakePedal", "Brake", 1},
-          Held{"SteerLeft", "Horizontal", -1}, Held{"SteerRight", "Horizontal", 1}}) {
-        SCOPED_TRACE(h.name);
-        Object* o = panel->find(h.name);
+         {Held{"Drive/GasPedal", "Vertical", 1}, Held{"Reverse/GasPedal", "Vertical", -1},
+          Held{"BrakePedal", "Brake", 1}, Held{"SteerLeft", "Horizontal", -1},
+          Held{"SteerRight", "Horizontal", 1}}) {
+        SCOPED_TRACE(h.path);
+        Object* o = panel->find(h.path);
         ASSERT_NE(o, nullptr);
         ASSERT_NE(o->get_component<Button>(), nullptr);
         auto* hold = o->get_component<HoldAxis>();
@@ -234,20 +236,52 @@ TEST_P(ContentLevelsTest, DrivingControlsHoldTheirAxesClearOfEachOtherAndOfTheBa
         ASSERT_NE(label, nullptr);
         EXPECT_FALSE(label->get_component<Text>()->text.empty());
     }
-    // Reverse starts hidden: it takes the Drive button's place when the gear changes.
-    std::vector<std::pair<std::string, Box>> shown;
-    for (auto& c : panel->children()) {
-        auto* r = c->get_component<RectTransform>();
-        if (!c->active_self() || !r) continue;
-        ASSERT_EQ(r->anchorMin, r->anchorMax) << c->name;
-        shown.emplace_back(c->name, box_of(*r));
+    // The toggle of the shown gear names it.
+    struct Gear {
+        const char* group;
+        const char* toggle;
+        const char* letter;
+        bool shown_at_start;
+    };
+    const Gear gears[] = {{"Drive", "Drive/DriveToggle", "D", true},
+                          {"Reverse", "Reverse/ReverseToggle", "R", false}};
+    for (const Gear& g : gears) {
+        SCOPED_TRACE(g.toggle);
+        ASSERT_NE(panel->find(g.group), nullptr);
+        EXPECT_EQ(panel->find(g.group)->active_self(), g.shown_at_start);
+        Object* toggle = panel->find(g.toggle);
+        ASSERT_NE(toggle, nullptr);
+        ASSERT_NE(toggle->get_component<Button>(), nullptr);
+        EXPECT_EQ(toggle->find("Label")->get_component<Text>()->text, g.letter);
     }
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const auto& [name, b] = shown[i];
-        EXPECT_GE(b.y0, kBannerHeight) << name;
-        EXPECT_TRUE(b.x0 >= 0 && b.x1 <= 1280 && b.y1 <= 720) << name;
-        for (std::size_t j = i + 1; j < shown.size(); ++j)
-            EXPECT_FALSE(overlap(b, shown[j].second)) << name << " and " << shown[j].first;
+    // The controls shown in one gear: the panel's shown children, the gear's group opened up.
+    auto shown_in = [&](const Gear& gear) {
+        std::vector<std::pair<std::string, Box>> shown;
+        auto add = [&](Object& c) {
+            auto* r = c.get_component<RectTransform>();
+            if (!r) return;
+            ASSERT_EQ(r->anchorMin, r->anchorMax) << c.name;
+            shown.emplace_back(c.path(), box_of(*r));
+        };
+        for (auto& c : panel->children()) {
+            const bool is_gear = c->name == "Drive" || c->name == "Reverse";
+            if (is_gear && c->name == gear.group)
+                for (auto& in_gear : c->children()) add(*in_gear);
+            else if (!is_gear && c->active_self())
+                add(*c);
+        }
+        return shown;
+    };
+    for (const Gear& g : gears) {
+        SCOPED_TRACE(g.group);
+        const auto shown = shown_in(g);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const auto& [name, b] = shown[i];
+            EXPECT_GE(b.y0, kBannerHeight) << name;
+            EXPECT_TRUE(b.x0 >= 0 && b.x1 <= 1280 && b.y1 <= 720) << name;
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(overlap(b, shown[j].second)) << name << " and " << shown[j].first;
+        }
     }
 }
 
