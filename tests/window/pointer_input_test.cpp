@@ -53,5 +53,26 @@ TEST(PointerInput, FingersKeepTheirOwnNumbersAndALiftUnseenDownStillTaps) {
     EXPECT_EQ(taps.released.size(), 1u);
 }
 
+// The mouse stands for a finger but is no touch screen: only a real finger tells the game that
+// the player is on one (and its key hints go).
+TEST(PointerInput, OnlyARealFingerMarksTheScreenTouched) {
+    PointerInput pointer;
+    Input in;
+    pointer.set_window({100, 50}, {100, 50});
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 10;
+    click.button.y = 10;
+    pointer.handle(click, in);
+    click.type = SDL_MOUSEBUTTONUP;
+    pointer.handle(click, in);
+    EXPECT_FALSE(in.touch_seen());
+    pointer.handle(finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f), in);
+    EXPECT_TRUE(in.touch_seen());
+    in.clear();  // what the frames held goes; the device stays what it is
+    EXPECT_TRUE(in.touch_seen());
+}
+
 }  // namespace
 }  // namespace qv::window
