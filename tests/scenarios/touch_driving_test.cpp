@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -11,6 +9,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/scene/object.h"
 #include "engine/ui/ui.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv {
 namespace {
@@ -21,12 +20,10 @@ namespace fs = std::filesystem;
 // taps on the gear toggle and a finger held on the gas pedal, no key and no script axis.
 class TouchDrivingTest : public ::testing::Test {
 protected:
-    TouchDrivingTest()
-        : data_(fs::temp_directory_path() / ("qv-touch-" + std::to_string(::getpid()))) {
-        fs::remove_all(data_);
+    TouchDrivingTest() {
         app::AppOptions options;
         options.content_dir = fs::path(QV_SOURCE_DIR) / "content";
-        options.data_dir = data_;
+        options.data_dir = data_ / "data";
         game_ = std::make_unique<app::GameApp>(options);
         game_->start();
         rt().run_for(1.5);  // consent: the services come up
@@ -38,7 +35,6 @@ protected:
     ~TouchDrivingTest() override {
         game_->runtime().shutdown();
         game_.reset();
-        fs::remove_all(data_);
     }
 
     Runtime& rt() { return game_->runtime(); }
@@ -68,7 +64,7 @@ protected:
     static constexpr const char* kControls = "Canvas/ControllerPanel/";
 
 private:
-    fs::path data_;
+    test_support::TempFolder data_{"qv-touch"};  // declared first: it outlives the run
     std::unique_ptr<app::GameApp> game_;
 };
 
