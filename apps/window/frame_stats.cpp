@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 namespace qv::window {
 
@@ -32,6 +34,30 @@ double FrameStats::process_cpu_seconds() {
     timespec t{};
     if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+FrameStats::Memory FrameStats::parse_status(const std::string& status) {
+    Memory m;
+    std::istringstream in(status);
+    std::string key;
+    while (in >> key) {
+        std::size_t kib = 0;
+        if (key == "VmRSS:" && in >> kib)
+            m.now_bytes = kib * 1024;
+        else if (key == "VmHWM:" && in >> kib)
+            m.peak_bytes = kib * 1024;
+        in.ignore(1 << 20, '\n');
+        in.clear();
+    }
+    return m;
+}
+
+FrameStats::Memory FrameStats::resident_memory() {
+    std::ifstream f("/proc/self/status");
+    if (!f) return {};
+    std::stringstream text;
+    text << f.rdbuf();
+    return parse_status(text.str());
 }
 
 }  // namespace qv::window

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,15 @@ public:
     // and a software rasteriser's), in seconds. Unlike the wall clock it does not grow when
     // other work shares the cores.
     static double process_cpu_seconds();
+
+    // The process's resident memory now and at its highest (VmRSS and VmHWM of
+    // /proc/self/status); 0 where the system does not say.
+    struct Memory {
+        std::size_t now_bytes = 0, peak_bytes = 0;
+    };
+    static Memory resident_memory();
+    // The same read from a status file's text.
+    static Memory parse_status(const std::string& status);
 
 private:
     std::vector<double> samples_;

@@ -22,6 +22,18 @@ void GlState::reset() {
     *this = GlState{};
 }
 
+void GlState::bind_framebuffer(GLuint framebuffer) {
+    if (framebuffer == framebuffer_) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    framebuffer_ = framebuffer;
+    changed();
+}
+
+void GlState::forget_framebuffer(GLuint framebuffer) {
+    // Deleting the bound framebuffer binds the window.
+    if (framebuffer == framebuffer_) framebuffer_ = 0;
+}
+
 void GlState::use_program(GLuint program) {
     if (program == program_) return;
     glUseProgram(program);

@@ -10,7 +10,8 @@ namespace qv::window {
 struct DrawCounts {
     std::size_t draw_calls = 0;
     std::size_t vertices = 0;       // vertices fed to the vertex stage, every instance counted
-    std::size_t state_changes = 0;  // program, vertex array, texture, blend, depth and cull changes
+    std::size_t state_changes = 0;  // framebuffer, program, vertex array, texture, blend, depth
+                                    // and cull changes
 };
 
 // The pipeline state the window's drawing sets, remembered so a change that changes nothing is
@@ -23,6 +24,9 @@ public:
     // A new context starts from OpenGL's defaults, which is what this remembers after a reset.
     void reset();
 
+    // GL_FRAMEBUFFER, for drawing and reading; 0 is the window.
+    void bind_framebuffer(GLuint framebuffer);
+    void forget_framebuffer(GLuint framebuffer);
     void use_program(GLuint program);
     void bind_vertex_array(GLuint vao);
     void bind_texture(GLuint texture);  // unit 0, the only one the window uses
@@ -47,7 +51,7 @@ public:
 private:
     void changed() { ++counts_.state_changes; }
 
-    GLuint program_ = 0, vao_ = 0, texture_ = 0;
+    GLuint framebuffer_ = 0, program_ = 0, vao_ = 0, texture_ = 0;
     bool blend_ = false, depth_test_ = false, depth_write_ = true, cull_ = false;
     GLenum blend_src_ = GL_ONE, blend_dst_ = GL_ZERO, blend_src_a_ = GL_ONE, blend_dst_a_ = GL_ZERO;
     GLenum depth_func_ = GL_LESS, front_face_ = GL_CCW;

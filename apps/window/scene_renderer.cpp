@@ -340,15 +340,24 @@ void SceneRenderer::draw_items(std::vector<const Item*>& items, const CameraView
     }
 }
 
-void SceneRenderer::draw(Runtime& rt, const CameraView& view, Vec2 viewport,
+void SceneRenderer::draw(Runtime& rt, const CameraView& view, Vec2 window,
                          const WheelPoses* wheels) {
     detached_ = false;
-    draw_roots(rt, rt.roots(), view, viewport, wheels);
+    last_scale_ = scale_.for_frame(window, rt.quality_level());
+    const bool direct = last_scale_ >= RenderScale::kMax;
+    world_size_ = direct ? window : RenderScale::target_size(window, last_scale_);
+    if (direct)
+        target_.draw_to_window(window);
+    else
+        target_.begin(world_size_);
+    draw_roots(rt, rt.roots(), view, world_size_, wheels);
+    if (!direct) target_.present(window);
 }
 
 void SceneRenderer::draw_detached(Runtime& rt, const std::vector<Object*>& roots,
                                   const CameraView& view, Vec2 viewport) {
     detached_ = true;
+    glViewport(0, 0, static_cast<GLsizei>(viewport.x), static_cast<GLsizei>(viewport.y));
     draw_roots(rt, roots, view, viewport, nullptr);
     detached_ = false;
 }
@@ -360,8 +369,8 @@ void SceneRenderer::draw_roots(Runtime& rt, const std::vector<Object*>& roots,
     items_.clear();
     lights_.clear();
     have_sun_ = false;
+    // The detail levels follow the pixels the world is drawn in, not the window's.
     pixels_per_unit_ = view.projection[1][1] * viewport.y * 0.5f;
-    glViewport(0, 0, static_cast<GLsizei>(viewport.x), static_cast<GLsizei>(viewport.y));
     GlState& gl = GlState::get();
     gl.cull(false);
     gl.depth_write(true);  // a masked depth buffer would not be cleared

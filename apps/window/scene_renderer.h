@@ -9,6 +9,7 @@
 #include "apps/window/camera_rig.h"
 #include "apps/window/effects_renderer.h"
 #include "apps/window/gl.h"
+#include "apps/window/scene_renderer_target.h"
 #include "apps/window/shaders.h"
 #include "engine/scene/assets.h"
 
@@ -32,6 +33,10 @@ class WheelPoses;
 // set of lights that reach it, near to far within each so the depth test spares the shading of
 // what is hidden. Spheres small on the screen are drawn coarser. At the engine's lowest quality
 // level the lights are worked out per vertex instead of per pixel.
+//
+// Where the render scale is below 1 the world is drawn into a picture of its own, at that share
+// of the window, and scaled up over the window; the interface is drawn over it at the window's
+// size.
 class SceneRenderer {
 public:
     SceneRenderer();
@@ -39,12 +44,18 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
+    void set_render_scale(const RenderScale& scale) { scale_ = scale; }
+    // Draws the world over the whole of a window of `window` pixels and leaves the window bound.
     // `wheels` turns and steers the wheels of cars; it may be null.
-    void draw(Runtime& rt, const CameraView& view, Vec2 viewport, const WheelPoses* wheels);
-    // Draws object trees that are in no scene (a picture's own props) instead of the scene's:
+    void draw(Runtime& rt, const CameraView& view, Vec2 window, const WheelPoses* wheels);
+    // Draws object trees that are in no scene (a picture's own props) instead of the scene's,
+    // into the framebuffer bound now, at its full `viewport` size and whatever the render scale:
     // they are shown where every object from `roots` down is active itself.
     void draw_detached(Runtime& rt, const std::vector<Object*>& roots, const CameraView& view,
                        Vec2 viewport);
+    // The size the world was drawn at in the last frame, and its share of the window.
+    Vec2 world_size() const { return world_size_; }
+    float render_scale() const { return last_scale_; }
     // Triangles drawn in the last frame (the frame report prints them).
     std::size_t triangles() const { return triangles_; }
 
@@ -103,6 +114,10 @@ private:
     std::vector<LightInfo> lights_;
     std::vector<Instance> batch_;
     EffectsRenderer effects_;
+    RenderScale scale_;
+    SceneTarget target_;
+    float last_scale_ = 1;
+    Vec2 world_size_{0, 0};
     std::size_t triangles_ = 0;
     float pixels_per_unit_ = 1;  // at unit distance, for the detail levels
     bool have_sun_ = false;

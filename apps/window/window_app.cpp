@@ -372,6 +372,7 @@ struct WindowApp::Session final : app::ScriptHost {
         texts = std::make_unique<TextCache>();
         if (!texts->ready()) std::cerr << "quorvane: no DejaVu font found; texts are not drawn\n";
         scene = std::make_unique<SceneRenderer>();
+        scene->set_render_scale(render_scale(s));
         batch->use_atlas(&texts->atlas());
         ui = std::make_unique<UiRenderer>(*batch, *texts);
         icons = std::make_unique<IconFont>();
@@ -395,6 +396,21 @@ struct WindowApp::Session final : app::ScriptHost {
         }
         reload = std::make_unique<SceneReload>(options.content_dir);
         return true;
+    }
+
+    // The command line's, else the settings', else picked from the frame size. A bad value in
+    // the settings is said and the run goes on with the picked one.
+    RenderScale render_scale(const nlohmann::json& s) const {
+        if (options.render_scale) return *options.render_scale;
+        const auto w = s.find("window");
+        if (w == s.end() || !w->is_object()) return {};
+        const auto v = w->find("render_scale");
+        if (v == w->end()) return {};
+        std::string err;
+        if (auto scale = RenderScale::from_json(*v, err)) return *scale;
+        std::cerr << "quorvane: settings: window.render_scale " << err
+                  << "; picked from the frame size instead\n";
+        return {};
     }
 
     // --- the frame -----------------------------------------------------------------------------
@@ -629,6 +645,15 @@ int WindowApp::finish() {
                     "changes\n",
                     s.draw_calls.percentile(50), s.vertices.percentile(50),
                     s.state_changes.percentile(50));
+        const Vec2 world = s.scene->world_size();
+        std::printf("quorvane: the world drawn at %dx%d (render scale %.2f), the interface at "
+                    "%dx%d\n",
+                    static_cast<int>(world.x), static_cast<int>(world.y), s.scene->render_scale(),
+                    static_cast<int>(px.x), static_cast<int>(px.y));
+        const auto memory = FrameStats::resident_memory();
+        std::printf("quorvane: resident memory at the end %.1f MiB, at most %.1f MiB\n",
+                    static_cast<double>(memory.now_bytes) / (1 << 20),
+                    static_cast<double>(memory.peak_bytes) / (1 << 20));
     }
     // A script error is bad input, as before the window opened; a failed expectation a failure.
     int status = s.failures ? 1 : 0;

@@ -28,7 +28,7 @@ std::string WindowOptionsParser::usage() {
     return "usage: quorvane [--content DIR] [--data-dir DIR] [--settings FILE] [--seed N]\n"
            "                [--script FILE] [--screenshot FILE@SECONDS]... [--frame-report]\n"
            "                [--report-from S] [--size WxH] [--fullscreen] [--fixed-dt S]\n"
-           "                [--quit-after S] [--max-fps N]\n"
+           "                [--quit-after S] [--max-fps N] [--render-scale S|auto]\n"
            "  keys: arrows or WASD drive, space brakes, Escape is the back key, F11 full screen\n";
 }
 
@@ -110,6 +110,14 @@ std::optional<WindowOptions> WindowOptionsParser::parse(const std::vector<std::s
             if (!value(v)) return std::nullopt;
             if (!parse_double(v, o.max_fps) || o.max_fps < 0 || o.max_fps > 1000) {
                 err = "--max-fps wants frames a second from 0 (no cap) to 1000, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--render-scale") {
+            if (!value(v)) return std::nullopt;
+            std::string why;
+            o.render_scale = RenderScale::parse(v, why);
+            if (!o.render_scale) {
+                err = "--render-scale " + why;
                 return std::nullopt;
             }
         } else if (a == "--quit-after") {

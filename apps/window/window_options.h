@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/window/scene_renderer_target.h"
+
 namespace qv::window {
 
 struct ScreenshotRequest {
@@ -37,6 +39,9 @@ struct WindowOptions {
     // display). Below 0: the display's refresh rate for a run in real time, no cap for one with
     // a fixed time step or a frame report. 0: no cap.
     double max_fps = -1;
+    // How large the world is drawn against the window; none: the settings' "window.render_scale",
+    // else picked from the frame size.
+    std::optional<RenderScale> render_scale;
     bool help = false;
 };
 

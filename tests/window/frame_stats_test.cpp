@@ -30,5 +30,15 @@ TEST(FrameStats, OneSlowFrameShowsOnlyInTheTail) {
     EXPECT_DOUBLE_EQ(s.percentile(100), 0.5);
 }
 
+TEST(FrameStats, ReadsResidentMemoryFromTheStatusFile) {
+    const auto m = FrameStats::parse_status(
+        "Name:\tquorvane\nVmPeak:\t 2000000 kB\nVmHWM:\t  150000 kB\nVmRSS:\t  120000 kB\n"
+        "Threads:\t18\n");
+    EXPECT_EQ(m.now_bytes, 120000u * 1024);
+    EXPECT_EQ(m.peak_bytes, 150000u * 1024);
+    EXPECT_EQ(FrameStats::parse_status("Name: x\n").now_bytes, 0u);
+    EXPECT_GT(FrameStats::resident_memory().now_bytes, 0u);  // this test's own
+}
+
 }  // namespace
 }  // namespace qv::window

@@ -33,7 +33,9 @@ TEST(WindowOptions, TakesTheSimulatorsOptionsAndTheWindowsOwn) {
                                          "--quit-after",
                                          "3",
                                          "--max-fps",
-                                         "30"},
+                                         "30",
+                                         "--render-scale",
+                                         "0.75"},
                                         err);
     ASSERT_TRUE(o) << err;
     EXPECT_EQ(o->content_dir, "c");
@@ -52,6 +54,8 @@ TEST(WindowOptions, TakesTheSimulatorsOptionsAndTheWindowsOwn) {
     EXPECT_DOUBLE_EQ(o->fixed_dt, 0.02);
     EXPECT_DOUBLE_EQ(o->quit_after, 3);
     EXPECT_DOUBLE_EQ(o->max_fps, 30);
+    ASSERT_TRUE(o->render_scale);
+    EXPECT_EQ(o->render_scale->fixed, 0.75f);
 
     auto d = WindowOptionsParser::parse({}, err);
     ASSERT_TRUE(d);
@@ -59,6 +63,10 @@ TEST(WindowOptions, TakesTheSimulatorsOptionsAndTheWindowsOwn) {
     EXPECT_EQ(d->height, 720);
     EXPECT_FALSE(d->seed);
     EXPECT_LT(d->max_fps, 0);  // the run decides
+    EXPECT_FALSE(d->render_scale);  // the settings' or picked from the frame
+    auto a = WindowOptionsParser::parse({"--render-scale", "auto"}, err);
+    ASSERT_TRUE(a && a->render_scale);
+    EXPECT_FALSE(a->render_scale->fixed);
 }
 
 TEST(WindowOptions, RefusesBadInputSayingWhy) {
@@ -75,6 +83,8 @@ TEST(WindowOptions, RefusesBadInputSayingWhy) {
         {{"--screenshot", "a.png@-1"}, "FILE@SECONDS"},
         {{"--screenshot", "a.png@soon"}, "FILE@SECONDS"},
         {{"--size", "10x10"}, "--size wants"},
+        {{"--render-scale", "0.25"}, "--render-scale wants a share of the window from 0.5 to 1"},
+        {{"--render-scale"}, "--render-scale needs a value"},
         {{"--size", "1280"}, "--size wants"},
         {{"--fixed-dt", "0"}, "--fixed-dt wants"},
         {{"--fixed-dt", "1e-300"}, "--fixed-dt wants seconds from 0.001 to 1"},
