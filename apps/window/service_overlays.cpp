@@ -51,12 +51,11 @@ std::string kind_title(FullScreenKind k) {
 
 void ServiceOverlays::label(const std::string& text, const UiRect& r, int px, const Color& c,
                             bool bold) {
-    const auto* pic = texts_.get(text, px, static_cast<int>(r.size().x), bold);
-    if (!pic) return;
-    const float w = static_cast<float>(pic->width), h = static_cast<float>(pic->height);
-    const float x = std::round(r.min.x + (r.size().x - w) * 0.5f);
-    const float y = std::round(r.min.y + (r.size().y - h) * 0.5f);
-    batch_.image({{x, y}, {x + w, y + h}}, pic->texture, c, pic->uv0, pic->uv1);
+    const auto laid = texts_.layout(text, px, static_cast<int>(r.size().x), bold);
+    if (!laid) return;
+    const float x = std::round(r.min.x + (r.size().x - laid->width) * 0.5f);
+    const float y = std::round(r.min.y + (r.size().y - laid->height) * 0.5f);
+    TextCache::draw(batch_, *laid, {x, y + laid->height}, c, 0.5f);
 }
 
 void ServiceOverlays::button(const UiRect& r, const std::string& text, int px, const Color& fill,

@@ -53,6 +53,11 @@ bool has_graphic(const Object& o) {
            (rich && !rich->text.empty());
 }
 
+// Where the lines of a text go across its width.
+float line_align(const std::string& alignment) {
+    return alignment == "left" ? 0.f : alignment == "right" ? 1.f : 0.5f;
+}
+
 float aligned_x(const UiRect& r, float w, const std::string& alignment) {
     if (alignment == "left") return r.min.x;
     if (alignment == "right") return r.max.x - w;
@@ -80,13 +85,11 @@ void UiRenderer::draw_text(const std::string& text, const Color& colour, int fon
                            const std::string& alignment, const UiElement& e) {
     const int px = static_cast<int>(std::lround(static_cast<float>(font_size) * e.scale));
     const int wrap = static_cast<int>(std::max(0.f, e.rect.size().x));
-    if (const auto* pic = texts_.get(text, px, wrap)) {
-        const float w = static_cast<float>(pic->width), h = static_cast<float>(pic->height);
-        const float x = aligned_x(e.rect, w, alignment);
-        const float y = e.rect.min.y + (e.rect.size().y - h) * 0.5f;
-        const UiRect r{{std::round(x), std::round(y)}, {std::round(x) + w, std::round(y) + h}};
-        batch_.image(r, pic->texture, colour, pic->uv0, pic->uv1);
-        drawn_texts_.push_back({text, r});
+    if (const auto laid = texts_.layout(text, px, wrap)) {
+        const float x = std::round(aligned_x(e.rect, laid->width, alignment));
+        const float y = std::round(e.rect.min.y + (e.rect.size().y - laid->height) * 0.5f);
+        TextCache::draw(batch_, *laid, {x, y + laid->height}, colour, line_align(alignment));
+        drawn_texts_.push_back({text, {{x, y}, {x + laid->width, y + laid->height}}});
     }
 }
 
@@ -94,26 +97,27 @@ void UiRenderer::draw_rich_text(const RichText& t, const UiElement& e) {
     const int px = static_cast<int>(std::lround(static_cast<float>(t.fontSize) * e.scale));
     const auto lines = RichTextRuns::parse(t.text, t.color);
     struct Placed {
-        const TextCache::Picture* pic;
+        TextCache::Layout laid;
         Color colour;
     };
     std::vector<std::vector<Placed>> placed;
-    std::vector<float> widths;
+    std::vector<float> widths, heights;
+    const float blank = texts_.line_height(px);
     float height = 0;
     bool fits = true;
     for (const auto& line : lines) {
         auto& row = placed.emplace_back();
         float w = 0, h = 0;
         for (const auto& run : line)
-            if (const auto* pic = texts_.get(run.text, px, 0, run.bold)) {
-                row.push_back({pic, run.color});
-                w += static_cast<float>(pic->width);
-                h = std::max(h, static_cast<float>(pic->height));
+            if (auto laid = texts_.layout(run.text, px, 0, run.bold)) {
+                w += laid->width;
+                h = std::max(h, laid->height);
+                row.push_back({std::move(*laid), run.color});
             }
-        if (row.empty())
-            if (const auto* pic = texts_.get(" ", px, 0)) h = static_cast<float>(pic->height);
+        if (row.empty()) h = blank;
         fits = fits && w <= e.rect.size().x + 0.5f;
         widths.push_back(w);
+        heights.push_back(h);
         height += h;
     }
     const std::string plain = RichTextRuns::plain(t.text);
@@ -124,19 +128,13 @@ void UiRenderer::draw_rich_text(const RichText& t, const UiElement& e) {
     }
     float top = e.rect.max.y - (e.rect.size().y - height) * 0.5f;
     for (std::size_t i = 0; i < placed.size(); ++i) {
-        float h = 0;
-        for (const auto& p : placed[i]) h = std::max(h, static_cast<float>(p.pic->height));
-        if (placed[i].empty())
-            if (const auto* pic = texts_.get(" ", px, 0)) h = static_cast<float>(pic->height);
         float x = std::round(aligned_x(e.rect, widths[i], t.alignment));
-        const float y = std::round(top - h);
+        const float y = std::round(top);
         for (const auto& p : placed[i]) {
-            const float w = static_cast<float>(p.pic->width);
-            batch_.image({{x, y}, {x + w, y + static_cast<float>(p.pic->height)}}, p.pic->texture,
-                         p.colour, p.pic->uv0, p.pic->uv1);
-            x += w;
+            TextCache::draw(batch_, p.laid, {x, y}, p.colour);
+            x += p.laid.width;
         }
-        top -= h;
+        top -= heights[i];
     }
     drawn_texts_.push_back({plain, e.rect});
 }
@@ -229,25 +227,23 @@ void UiRenderer::draw_notices(const std::vector<std::string>& lines, Vec2 window
     const float margin = std::round(16 * scale_);
     const int px = static_cast<int>(std::lround(26 * scale_));
     const int wrap = static_cast<int>(std::max(1.f, window.x - 4 * margin));
-    std::vector<const TextCache::Picture*> pics;
+    std::vector<TextCache::Layout> laid;
     float height = margin;
     for (const auto& line : lines)
-        if (const auto* pic = texts_.get(line, px, wrap)) {
-            pics.push_back(pic);
-            height += static_cast<float>(pic->height) + margin;
+        if (auto l = texts_.layout(line, px, wrap)) {
+            height += l->height + margin;
+            laid.push_back(std::move(*l));
         }
-    if (pics.empty()) return;
+    if (laid.empty()) return;
     // y grows upwards: the box hangs from the top edge.
     const float top = window.y - margin;
     batch_.begin(window);
     batch_.rect({{margin, top - height}, {window.x - margin, top}}, kNoticeColour);
     float y = top - margin;
-    for (const auto* pic : pics) {
-        const float w = static_cast<float>(pic->width), h = static_cast<float>(pic->height);
-        const float x = std::round((window.x - w) * 0.5f);
-        batch_.image({{x, std::round(y - h)}, {x + w, std::round(y)}}, pic->texture,
-                     Color{1, 1, 1, 1});
-        y -= h + margin;
+    for (const auto& l : laid) {
+        const float x = std::round((window.x - l.width) * 0.5f);
+        TextCache::draw(batch_, l, {x, std::round(y)}, Color{1, 1, 1, 1}, 0.5f);
+        y -= l.height + margin;
     }
     batch_.end();
 }

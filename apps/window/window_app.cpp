@@ -650,6 +650,9 @@ int WindowApp::finish() {
                     "%dx%d\n",
                     static_cast<int>(world.x), static_cast<int>(world.y), s.scene->render_scale(),
                     static_cast<int>(px.x), static_cast<int>(px.y));
+        std::printf("quorvane: %llu glyphs rasterised, on %zu interface atlas pages\n",
+                    static_cast<unsigned long long>(s.texts->glyphs_rasterised()),
+                    s.texts->atlas().pages());
         const auto memory = FrameStats::resident_memory();
         std::printf("quorvane: resident memory at the end %.1f MiB, at most %.1f MiB\n",
                     static_cast<double>(memory.now_bytes) / (1 << 20),
