@@ -200,6 +200,70 @@ void merge_object(json& base, json&& over) {
     }
 }
 
+// Whether a component list merges as merge_components merges it, without a fault: objects each
+// with a "type" that is a text.
+bool typed_components(const json& list) {
+    if (!list.is_array()) return false;
+    for (const auto& c : list) {
+        if (!c.is_object()) return false;
+        auto type = c.find("type");
+        if (type == c.end() || !type->is_string()) return false;
+    }
+    return true;
+}
+
+// The child an override path names, as find_child_spec finds it (the last of that name), when
+// the path is a single name and the child is no prefab instance; null otherwise, and wherever
+// finding it the full way could fault.
+const json* direct_child(const json& root, const std::string& path) {
+    if (path.empty() || path.find('/') != std::string::npos) return nullptr;
+    auto kids = root.find("children");
+    if (kids == root.end() || !kids->is_array()) return nullptr;
+    const json* found = nullptr;
+    for (const auto& ch : *kids) {
+        if (!ch.is_object()) return nullptr;
+        auto name = ch.find("name");
+        if (name == ch.end()) continue;
+        if (!name->is_string()) return nullptr;
+        if (name->get_ref<const std::string&>() == path) found = &ch;
+    }
+    return found && !found->contains("prefab") ? found : nullptr;
+}
+
+
+// An instance that places its prefab and gives some of its direct children components to merge
+// ({"overrides": {"Block": {"components": [{"type": "MeshRenderer", "material": ...}]}}}): a
+// town recolours hundreds of houses and trees so. Such an instance is left for the builder, which
+// merges each of those children as it builds it, rather than merging a copy of the whole prefab.
+bool recolours_only(const json& node, const json& prefab_root) {
+    const json* overrides = nullptr;
+    for (auto it = node.cbegin(); it != node.cend(); ++it) {
+        switch (object_key(it.key())) {
+        case ObjectKey::Prefab:
+        case ObjectKey::Name:
+        case ObjectKey::Tag:
+        case ObjectKey::Active:
+        case ObjectKey::Position:
+        case ObjectKey::Rotation:
+        case ObjectKey::Scale: break;
+        case ObjectKey::Overrides: overrides = &*it; break;
+        default: return false;
+        }
+    }
+    if (!overrides || !overrides->is_object() || overrides->empty()) return false;
+    for (auto it = overrides->cbegin(); it != overrides->cend(); ++it) {
+        const json& over = *it;
+        if (!over.is_object() || over.size() != 1) return false;
+        auto comps = over.find("components");
+        if (comps == over.end() || !typed_components(*comps) || has_generator(over)) return false;
+        const json* child = direct_child(prefab_root, it.key());
+        if (!child) return false;
+        auto own = child->find("components");
+        if (own != child->end() && !typed_components(*own)) return false;
+    }
+    return true;
+}
+
 // materialize merges a child that is a prefab instance left for the builder, so that a path
 // can go on into it.
 json* find_child_spec(json& node, const std::string& path,
@@ -237,6 +301,32 @@ struct Builder {
     // The expansions asked for so far, by prefab name: a level places the same few pieces
     // hundreds of times. Held until fill is done, which reads their fields.
     std::unordered_map<std::string, std::shared_ptr<const json>> held;
+    // The recoloured components built, likewise held for fill.
+    std::vector<std::unique_ptr<json>> merged_components;
+
+    // Merges as merge_components does, into a list of the node's components: an entry whose type
+    // the list has overrides that component's fields in a copy, any other entry is added. Both
+    // lists are typed (recolours_only), so an added entry is never matched by a later one.
+    void recolour_components(std::vector<const json*>& list, const json& over) {
+        const std::size_t own = list.size();
+        std::map<std::string_view, int> seen;
+        for (const json& c : over) {
+            const std::string& type = c["type"].get_ref<const std::string&>();
+            const int nth = seen[type]++;
+            std::size_t found = own;
+            int count = 0;
+            for (std::size_t i = 0; i < own && found == own; ++i)
+                if ((*list[i])["type"].get_ref<const std::string&>() == type && count++ == nth)
+                    found = i;
+            if (found == own) {
+                list.push_back(&c);
+                continue;
+            }
+            json& merged = *merged_components.emplace_back(std::make_unique<json>(*list[found]));
+            for (auto it = c.cbegin(); it != c.cend(); ++it) merged[it.key()] = *it;
+            list[found] = &merged;
+        }
+    }
 
     const json* expansion_of(const std::string& prefab) {
         auto it = held.find(prefab);
@@ -259,8 +349,9 @@ struct Builder {
     }
 
     // own: a prefab instance whose name, tag, active and transform replace those of node.
+    // recolour: components merged into node's as merge_components would (recolours_only).
     std::shared_ptr<Object> build(const json& node, Object* parent, int depth,
-                                  const json* own = nullptr) {
+                                  const json* own = nullptr, const json* recolour = nullptr) {
         if (plan && !own && !plan->instances.empty()) {
             auto it = plan->instances.find(&node);
             if (it != plan->instances.end()) {
@@ -285,7 +376,7 @@ struct Builder {
         // The object's keys in one pass; an instance's own keys then replace the placing ones.
         const json *name_key = nullptr, *tag = nullptr, *active = nullptr, *position = nullptr,
                    *rotation = nullptr, *scale = nullptr, *components = nullptr,
-                   *children = nullptr;
+                   *children = nullptr, *overrides = nullptr;
         bool unknown = false;
         auto take = [&](const json& from, bool all) {
             for (auto it = from.cbegin(); it != from.cend(); ++it) {
@@ -303,8 +394,10 @@ struct Builder {
                 case ObjectKey::Children:
                     if (all) children = v;
                     break;
-                case ObjectKey::Prefab:
-                case ObjectKey::Overrides: break;
+                case ObjectKey::Overrides:
+                    if (!all) overrides = v;
+                    break;
+                case ObjectKey::Prefab: break;
                 case ObjectKey::Other: unknown = unknown || all; break;
                 }
             }
@@ -348,9 +441,14 @@ struct Builder {
         } catch (const json::exception& e) {
             fail(where(), e.what());
         }
-        if (components) {
-            if (!components->is_array()) fail(where(), "'components' is a list");
-            for (auto& c : *components) {
+        if (components || recolour) {
+            if (components && !components->is_array()) fail(where(), "'components' is a list");
+            std::vector<const json*> list;
+            if (components)
+                for (auto& c : *components) list.push_back(&c);
+            if (recolour) recolour_components(list, *recolour);
+            for (const json* entry : list) {
+                const json& c = *entry;
                 auto type = c.is_object() ? c.find("type") : c.end();
                 if (type == c.end() || !type->is_string())
                     fail(where(), "every component needs a \"type\"");
@@ -367,7 +465,17 @@ struct Builder {
         }
         if (children) {
             if (!children->is_array()) fail(where(), "'children' is a list");
-            for (auto& ch : *children) build(ch, obj.get(), depth + 1);
+            // The children an instance recolours (recolours_only), merged here.
+            std::vector<std::pair<const json*, const json*>> recoloured;
+            if (overrides)
+                for (auto it = overrides->cbegin(); it != overrides->cend(); ++it)
+                    recoloured.emplace_back(direct_child(node, it.key()), &*it);
+            for (auto& ch : *children) {
+                const json* over = nullptr;
+                for (auto [child, with] : recoloured)
+                    if (child == &ch) over = &(*with)["components"];
+                build(ch, obj.get(), depth + 1, nullptr, over);
+            }
         }
         return obj;
     }
@@ -498,6 +606,14 @@ json SceneLoader::expand(json node, const std::string& label, const Chain& chain
         if (defer && places_only(node)) {
             Expanded cached = expanded_prefab(name, label);
             if (cached.node && depth + 1 + cached.reach <= kMaxDepth) {
+                if (reach) *reach = std::max(*reach, depth + 1 + cached.reach);
+                return node;
+            }
+        }
+        if (defer && node.contains("overrides")) {
+            Expanded cached = expanded_prefab(name, label);
+            if (cached.node && depth + 1 + cached.reach <= kMaxDepth &&
+                recolours_only(node, *cached.node)) {
                 if (reach) *reach = std::max(*reach, depth + 1 + cached.reach);
                 return node;
             }

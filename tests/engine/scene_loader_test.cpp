@@ -259,6 +259,56 @@ TEST_F(SceneLoaderTest, APrefabInstanceTakesItsOverridesAndLeavesThePrefabAlone)
     EXPECT_TRUE(spawned.active_in_hierarchy());
 }
 
+// Inside a prefab, an instance that only gives its direct children components is built without a
+// merged copy of its prefab; what it builds is what merging builds.
+TEST_F(SceneLoaderTest, AnInstanceInAPrefabMergesTheComponentsItGivesItsChildren) {
+    content_.prefab("Lamp", {{"name", "Lamp"},
+                             {"children",
+                              {{{"name", "Shade"},
+                                {"components",
+                                 {{{"type", "Text"}, {"text", "a"}},
+                                  {{"type", "Text"}, {"text", "b"}}}}},
+                               {{"name", "Bulb"}, {"components", {probe({{"count", 1}})}}},
+                               {{"name", "Bulb"}}}}});
+    const json recolour = {
+        {"Shade", {{"components", {{{"type", "Text"}}, {{"type", "Text"}, {"text", "B"}}}}}},
+        {"Bulb", {{"components", {probe({{"count", 9}})}}}}};
+    content_.prefab("Street",
+                    {{"name", "Street"},
+                     {"children",
+                      {{{"prefab", "Lamp"}, {"name", "Quick"}, {"overrides", recolour}},
+                       // a key beyond components: merged the full way
+                       {{"prefab", "Lamp"},
+                        {"name", "Full"},
+                        {"overrides", {{"Shade", recolour["Shade"]},
+                                       {"Bulb", {{"components", recolour["Bulb"]["components"]},
+                                                 {"tag", "Lit"}}}}}},
+                       {{"prefab", "Lamp"}, {"name", "Plain"}}}}});
+    enter({{{"prefab", "Street"}}});
+
+    auto texts = [&](const std::string& path) {
+        std::vector<std::string> out;
+        for (Text* t : rt_->find_object(path)->get_components<Text>()) out.push_back(t->text);
+        return out;
+    };
+    auto bulb_counts = [&](const std::string& lamp) {
+        std::vector<int> out;  // -1: no probe
+        for (auto& ch : rt_->find_object(lamp)->children())
+            if (ch->name == "Bulb") {
+                auto* p = ch->get_component<LoaderProbe>();
+                out.push_back(p ? p->count : -1);
+            }
+        return out;
+    };
+    for (const char* lamp : {"Street/Quick", "Street/Full"}) {
+        SCOPED_TRACE(lamp);
+        EXPECT_EQ(texts(std::string(lamp) + "/Shade"), (std::vector<std::string>{"a", "B"}));
+        EXPECT_EQ(bulb_counts(lamp), (std::vector<int>{1, 9}));  // the last of the name
+    }
+    EXPECT_EQ(texts("Street/Plain/Shade"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(bulb_counts("Street/Plain"), (std::vector<int>{1, -1}));
+}
+
 TEST_F(SceneLoaderTest, PlacedInstancesOfOnePrefabKeepTheirOwnNameAndTransform) {
     content_.prefab("Crate", {{"name", "Crate"},
                               {"tag", "Box"},
