@@ -231,12 +231,13 @@ const json* direct_child(const json& root, const std::string& path) {
 }
 
 
-// An instance that places its prefab and gives some of its direct children components to merge
-// ({"overrides": {"Block": {"components": [{"type": "MeshRenderer", "material": ...}]}}}): a
-// town recolours hundreds of houses and trees so. Such an instance is left for the builder, which
-// merges each of those children as it builds it, rather than merging a copy of the whole prefab.
-bool recolours_only(const json& node, const json& prefab_root) {
-    const json* overrides = nullptr;
+// An instance that places its prefab and gives components to merge, to its root ("components")
+// or to some of its direct children ({"overrides": {"Block": {"components": [...]}}}): a town
+// recolours hundreds of houses and trees so, a menu gives each of its buttons its own click. Such
+// an instance is left for the builder, which merges those components as it builds each object,
+// rather than merging a copy of the whole prefab. Only where the merge cannot fault.
+bool merges_components_only(const json& node, const json& prefab_root) {
+    const json *overrides = nullptr, *components = nullptr;
     for (auto it = node.cbegin(); it != node.cend(); ++it) {
         switch (object_key(it.key())) {
         case ObjectKey::Prefab:
@@ -247,10 +248,18 @@ bool recolours_only(const json& node, const json& prefab_root) {
         case ObjectKey::Rotation:
         case ObjectKey::Scale: break;
         case ObjectKey::Overrides: overrides = &*it; break;
+        case ObjectKey::Components: components = &*it; break;
         default: return false;
         }
     }
-    if (!overrides || !overrides->is_object() || overrides->empty()) return false;
+    if (!overrides && !components) return false;
+    if (components) {
+        if (!typed_components(*components) || has_generator(node)) return false;
+        auto own = prefab_root.find("components");
+        if (own != prefab_root.end() && !typed_components(*own)) return false;
+    }
+    if (!overrides) return true;
+    if (!overrides->is_object() || overrides->empty()) return false;
     for (auto it = overrides->cbegin(); it != overrides->cend(); ++it) {
         const json& over = *it;
         if (!over.is_object() || over.size() != 1) return false;
@@ -306,7 +315,7 @@ struct Builder {
 
     // Merges as merge_components does, into a list of the node's components: an entry whose type
     // the list has overrides that component's fields in a copy, any other entry is added. Both
-    // lists are typed (recolours_only), so an added entry is never matched by a later one.
+    // lists are typed (merges_components_only), so an added entry is never matched by a later one.
     void recolour_components(std::vector<const json*>& list, const json& over) {
         const std::size_t own = list.size();
         std::map<std::string_view, int> seen;
@@ -349,7 +358,7 @@ struct Builder {
     }
 
     // own: a prefab instance whose name, tag, active and transform replace those of node.
-    // recolour: components merged into node's as merge_components would (recolours_only).
+    // recolour: components merged into node's as merge_components would (merges_components_only).
     std::shared_ptr<Object> build(const json& node, Object* parent, int depth,
                                   const json* own = nullptr, const json* recolour = nullptr) {
         if (plan && !own && !plan->instances.empty()) {
@@ -376,7 +385,7 @@ struct Builder {
         // The object's keys in one pass; an instance's own keys then replace the placing ones.
         const json *name_key = nullptr, *tag = nullptr, *active = nullptr, *position = nullptr,
                    *rotation = nullptr, *scale = nullptr, *components = nullptr,
-                   *children = nullptr, *overrides = nullptr;
+                   *children = nullptr, *overrides = nullptr, *own_components = nullptr;
         bool unknown = false;
         auto take = [&](const json& from, bool all) {
             for (auto it = from.cbegin(); it != from.cend(); ++it) {
@@ -389,7 +398,7 @@ struct Builder {
                 case ObjectKey::Rotation: rotation = v; break;
                 case ObjectKey::Scale: scale = v; break;
                 case ObjectKey::Components:
-                    if (all) components = v;
+                    (all ? components : own_components) = v;
                     break;
                 case ObjectKey::Children:
                     if (all) children = v;
@@ -441,6 +450,8 @@ struct Builder {
         } catch (const json::exception& e) {
             fail(where(), e.what());
         }
+        // An instance's own components merge into its prefab root's (merges_components_only).
+        if (own_components) recolour = own_components;
         if (components || recolour) {
             if (components && !components->is_array()) fail(where(), "'components' is a list");
             std::vector<const json*> list;
@@ -465,7 +476,7 @@ struct Builder {
         }
         if (children) {
             if (!children->is_array()) fail(where(), "'children' is a list");
-            // The children an instance recolours (recolours_only), merged here.
+            // The children an instance recolours (merges_components_only), merged here.
             std::vector<std::pair<const json*, const json*>> recoloured;
             if (overrides)
                 for (auto it = overrides->cbegin(); it != overrides->cend(); ++it)
@@ -610,10 +621,10 @@ json SceneLoader::expand(json node, const std::string& label, const Chain& chain
                 return node;
             }
         }
-        if (defer && node.contains("overrides")) {
+        if (defer && (node.contains("overrides") || node.contains("components"))) {
             Expanded cached = expanded_prefab(name, label);
             if (cached.node && depth + 1 + cached.reach <= kMaxDepth &&
-                recolours_only(node, *cached.node)) {
+                merges_components_only(node, *cached.node)) {
                 if (reach) *reach = std::max(*reach, depth + 1 + cached.reach);
                 return node;
             }
@@ -725,6 +736,18 @@ void SceneLoader::plan(const json& node, const std::string& label, int depth, Pl
             if (e.node && depth + 1 + e.reach <= kMaxDepth) {
                 out.instances[&node].prefab = std::move(e.node);
                 return;
+            }
+        } else if (name.is_string() && (node.contains("components") || node.contains("overrides"))) {
+            // As expand would: a cycle is reported before the prefab is looked at.
+            const std::string& prefab = name.get_ref<const std::string&>();
+            const Chain chain = prefab_chain(label);
+            if (std::find(chain.begin(), chain.end(), prefab) == chain.end()) {
+                Expanded e = expanded_prefab(prefab, label);
+                if (e.node && depth + 1 + e.reach <= kMaxDepth &&
+                    merges_components_only(node, *e.node)) {
+                    out.instances[&node].prefab = std::move(e.node);
+                    return;
+                }
             }
         }
         out.instances[&node].expanded = expand(node, label, depth);

@@ -259,9 +259,9 @@ TEST_F(SceneLoaderTest, APrefabInstanceTakesItsOverridesAndLeavesThePrefabAlone)
     EXPECT_TRUE(spawned.active_in_hierarchy());
 }
 
-// Inside a prefab, an instance that only gives its direct children components is built without a
-// merged copy of its prefab; what it builds is what merging builds.
-TEST_F(SceneLoaderTest, AnInstanceInAPrefabMergesTheComponentsItGivesItsChildren) {
+// An instance that only gives components to its root and direct children is built without a
+// merged copy of its prefab, in a scene or inside a prefab; what it builds is what merging builds.
+TEST_F(SceneLoaderTest, AnInstanceMergesTheComponentsItGivesItselfAndItsChildren) {
     content_.prefab("Lamp", {{"name", "Lamp"},
                              {"children",
                               {{{"name", "Shade"},
@@ -273,18 +273,24 @@ TEST_F(SceneLoaderTest, AnInstanceInAPrefabMergesTheComponentsItGivesItsChildren
     const json recolour = {
         {"Shade", {{"components", {{{"type", "Text"}}, {{"type", "Text"}, {"text", "B"}}}}}},
         {"Bulb", {{"components", {probe({{"count", 9}})}}}}};
+    const json own = {{{"type", "Text"}, {"text", "lamp"}}};
     content_.prefab("Street",
                     {{"name", "Street"},
                      {"children",
-                      {{{"prefab", "Lamp"}, {"name", "Quick"}, {"overrides", recolour}},
+                      {{{"prefab", "Lamp"},
+                        {"name", "Quick"},
+                        {"components", own},
+                        {"overrides", recolour}},
                        // a key beyond components: merged the full way
                        {{"prefab", "Lamp"},
                         {"name", "Full"},
+                        {"components", own},
                         {"overrides", {{"Shade", recolour["Shade"]},
                                        {"Bulb", {{"components", recolour["Bulb"]["components"]},
                                                  {"tag", "Lit"}}}}}},
                        {{"prefab", "Lamp"}, {"name", "Plain"}}}}});
-    enter({{{"prefab", "Street"}}});
+    enter({{{"prefab", "Street"}},
+           {{"prefab", "Lamp"}, {"name", "Scene"}, {"components", own}, {"overrides", recolour}}});
 
     auto texts = [&](const std::string& path) {
         std::vector<std::string> out;
@@ -300,11 +306,13 @@ TEST_F(SceneLoaderTest, AnInstanceInAPrefabMergesTheComponentsItGivesItsChildren
             }
         return out;
     };
-    for (const char* lamp : {"Street/Quick", "Street/Full"}) {
+    for (const char* lamp : {"Street/Quick", "Street/Full", "Scene"}) {
         SCOPED_TRACE(lamp);
+        EXPECT_EQ(texts(lamp), (std::vector<std::string>{"lamp"}));
         EXPECT_EQ(texts(std::string(lamp) + "/Shade"), (std::vector<std::string>{"a", "B"}));
         EXPECT_EQ(bulb_counts(lamp), (std::vector<int>{1, 9}));  // the last of the name
     }
+    EXPECT_EQ(texts("Street/Plain"), (std::vector<std::string>{}));
     EXPECT_EQ(texts("Street/Plain/Shade"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(bulb_counts("Street/Plain"), (std::vector<int>{1, -1}));
 }
