@@ -272,6 +272,21 @@ expect layout
     EXPECT_EQ(play(work / "moments.qvs", work.path()), 0) << read(work / "stderr.txt");
 }
 
+// The screenshot scripts still reach the moments they take (tools/screenshots plays them in the
+// window; the tour needs the window's back key, the others play here too).
+TEST(ScreenshotScripts, ReachTheMomentsTheyTake) {
+    const std::filesystem::path dir = QV_SOURCE_DIR "/docs/screenshots";
+    int played = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().extension() != ".qvs" || e.path().stem() == "tour") continue;
+        auto work = scratch("shots-" + e.path().stem().string());
+        EXPECT_EQ(play(e.path(), work), 0) << e.path() << "\n" << read(work / "stderr.txt");
+        std::filesystem::remove_all(work);
+        ++played;
+    }
+    EXPECT_GE(played, 1);
+}
+
 TEST(Playthrough, SameSeedGivesTheSameTrace) {
     const TempFolder a("qv-play-seed-a");
     const TempFolder b("qv-play-seed-b");
