@@ -37,13 +37,28 @@ std::vector<UiElement> UiLayout::layout(const std::vector<Object*>& roots, Vec2 
     const UiRect safe = insets_.safe_area(window);
     const UiRect canvas{{0, 0}, safe.size() / s};
     const Affine to_window{{s, s}, safe.min};
+    std::vector<std::pair<std::size_t, std::size_t>> unmarked;
     for (Object* r : roots)
-        if (r) walk(*r, false, false, canvas, to_window, window, out);
+        if (r) walk(*r, false, false, canvas, to_window, window, out, unmarked);
+    if (insets_.keep_clear.empty()) return out;
+    // A panel under another's shade over the whole canvas is out of the player's reach: it keeps
+    // its place rather than being rearranged behind the shade.
+    std::size_t shade = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto* img = out[i].object->get_component<Image>();
+        const Vec2 size = out[i].rect.size();
+        if (img && img->enabled() && img->color.a >= 0.5f && out[i].rect.inside(safe, 1) &&
+            size.x >= safe.size().x - 2 && size.y >= safe.size().y - 2)
+            shade = i;
+    }
+    for (const auto& [first, end] : unmarked)
+        if (first >= shade || shade < end) move_aside(nullptr, window, first, end, out);
     return out;
 }
 
 void UiLayout::walk(Object& o, bool in_canvas, bool top_level, const UiRect& parent_local,
-                    const Affine& parent, Vec2 window, std::vector<UiElement>& out) const {
+                    const Affine& parent, Vec2 window, std::vector<UiElement>& out,
+                    std::vector<std::pair<std::size_t, std::size_t>>& unmarked) const {
     if (!o.active_in_hierarchy() || o.destroy_pending()) return;
     const bool canvas_root = !in_canvas;
     UiRect local = parent_local;
@@ -68,16 +83,16 @@ void UiLayout::walk(Object& o, bool in_canvas, bool top_level, const UiRect& par
     // An object without a RectTransform inside a canvas passes its parent's rectangle on. The
     // children of a canvas are its panels.
     for (auto& ch : o.children())
-        walk(*ch, in_canvas, canvas_root && in_canvas, local, aff, window, out);
+        walk(*ch, in_canvas, canvas_root && in_canvas, local, aff, window, out, unmarked);
     if (insets_.keep_clear.empty() || !rt || !rt->enabled()) return;
     const auto* aside = o.get_component<AdAside>();
     if (aside && aside->enabled())
-        move_aside(aside, window, first - 1, out);
+        move_aside(aside, window, first - 1, out.size(), out);
     else if (top_level)
-        move_aside(nullptr, window, first - 1, out);
+        unmarked.emplace_back(first - 1, out.size());
 }
 
-void UiLayout::move_aside(const AdAside* aside, Vec2 window, std::size_t first,
+void UiLayout::move_aside(const AdAside* aside, Vec2 window, std::size_t first, std::size_t end,
                           std::vector<UiElement>& out) const {
     const UiRect safe = insets_.safe_area(window);
     // What spans the canvas is a backdrop (a shade, a group of rows): it stays, what lies on it
@@ -88,7 +103,7 @@ void UiLayout::move_aside(const AdAside* aside, Vec2 window, std::size_t first,
     };
     bool any = false;
     UiRect content;
-    for (std::size_t i = first; i < out.size(); ++i) {
+    for (std::size_t i = first; i < end; ++i) {
         if (backdrop(out[i])) continue;
         const UiRect& r = out[i].rect;
         content = any ? UiRect{glm::min(content.min, r.min), glm::max(content.max, r.max)} : r;
@@ -132,7 +147,7 @@ void UiLayout::move_aside(const AdAside* aside, Vec2 window, std::size_t first,
             best = fit, best_move = move, at = place;
     }
     if (best <= 0) return;
-    for (std::size_t i = first; i < out.size(); ++i) {
+    for (std::size_t i = first; i < end; ++i) {
         UiElement& e = out[i];
         if (backdrop(e)) continue;
         e.rect = {at + (e.rect.min - content.min) * best, at + (e.rect.max - content.min) * best};

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -100,11 +102,14 @@ private:
         Vec2 offset{0, 0};
         Vec2 apply(Vec2 p) const { return p * scale + offset; }
     };
+    // Unmarked panels are moved after the walk, once it is known which lie under a shade;
+    // `unmarked` collects their ranges in `out`.
     void walk(Object& o, bool in_canvas, bool top_level, const UiRect& parent_local,
-              const Affine& parent, Vec2 window, std::vector<UiElement>& out) const;
-    // Moves the panel laid out in out[first..] clear of `insets_.keep_clear`; `aside` is its
+              const Affine& parent, Vec2 window, std::vector<UiElement>& out,
+              std::vector<std::pair<std::size_t, std::size_t>>& unmarked) const;
+    // Moves the panel laid out in out[first, end) clear of `insets_.keep_clear`; `aside` is its
     // mark, if it has one.
-    void move_aside(const AdAside* aside, Vec2 window, std::size_t first,
+    void move_aside(const AdAside* aside, Vec2 window, std::size_t first, std::size_t end,
                     std::vector<UiElement>& out) const;
 
     Vec2 reference_;

@@ -279,9 +279,8 @@ TEST(ScreenshotScripts, ReachTheMomentsTheyTake) {
     int played = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
         if (e.path().extension() != ".qvs" || e.path().stem() == "tour") continue;
-        auto work = scratch("shots-" + e.path().stem().string());
-        EXPECT_EQ(play(e.path(), work), 0) << e.path() << "\n" << read(work / "stderr.txt");
-        std::filesystem::remove_all(work);
+        const TempFolder work("qv-play-shots-" + e.path().stem().string());
+        EXPECT_EQ(play(e.path(), work.path()), 0) << e.path() << "\n" << read(work / "stderr.txt");
         ++played;
     }
     EXPECT_GE(played, 1);

@@ -213,6 +213,13 @@ TEST_F(AdAsideScene, APanelWithoutTheMarkMovesTheLeastWayClear) {
     EXPECT_FLOAT_EQ(els[3].fit, 1);
     // The HUD button is a panel of its own: it keeps by its corner, below the ad.
     expect_rect(els[1].rect, {1180, 224}, {1260, 304}, "HUD button");
+
+    // Under a shade over the whole canvas it is out of reach and keeps its place.
+    Object& panel = *els[2].object;
+    panel.add_component<Image>().color = {0, 0, 0, 0.8f};
+    const auto shaded = lay_out({{780, 320}, {1280, 720}});
+    expect_rect(shaded[1].rect, {1180, 620}, {1260, 700}, "HUD button under the shade");
+    expect_rect(shaded[3].rect, {164, 520}, {764, 600}, "title on the shade");
 }
 
 }  // namespace
