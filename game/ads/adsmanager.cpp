@@ -63,7 +63,17 @@ void Adsmanager::start() {
         runtime().log().error("Adsmanager: no ad SDK service; no ads this run.");
         return;
     }
-    sdk->initialize([](const platform::AdInitStatus&) {});
+    // Loads go ahead meanwhile (the SDK copes); how its start went is said either way, so an SDK
+    // that did not come up is in the log before the first missing ad is.
+    sdk->initialize([me = self()](const platform::AdInitStatus& status) {
+        me.with([&](Adsmanager& m) {
+            if (status.ready)
+                m.runtime().log().info("Adsmanager: the ad SDK is initialised.");
+            else
+                m.runtime().log().error(
+                    "Adsmanager: the ad SDK did not initialise; ads may not load this run.");
+        });
+    });
     RequestBanner();
     RequestRectangleBanner();
     LoadInterstitialAd();

@@ -68,6 +68,15 @@ TEST_F(AdsmanagerTest, StartSequenceCreatesAndLoadsTheThreeAds) {
     EXPECT_EQ(log_with("Loading the interstitial ad.").size(), 1u);
 }
 
+TEST_F(AdsmanagerTest, HowTheSdkStartedIsSaidEitherWay) {
+    ASSERT_TRUE(fakes.ads.initialize_done);
+    fakes.ads.initialize_done(platform::AdInitStatus{false});
+    EXPECT_EQ(log_with("Adsmanager: the ad SDK did not initialise").size(), 1u);
+    EXPECT_TRUE(log_with("the ad SDK is initialised").empty());
+    fakes.ads.initialize_done(platform::AdInitStatus{true});
+    EXPECT_EQ(log_with("Adsmanager: the ad SDK is initialised.").size(), 1u);
+}
+
 TEST_F(AdsmanagerTest, RectangleStaysHiddenOnceItsAdArrives) {
     rect()->fire_loaded();
     EXPECT_FALSE(rect()->visible);
