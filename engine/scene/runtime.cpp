@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/core/threads.h"
 #include "engine/physics/collider.h"
@@ -638,9 +640,21 @@ Preferences& Runtime::prefs() {
     if (!prefs_) {
         std::filesystem::path dir = options_->data_dir;
         if (dir.empty()) {
+            // Without a data folder the preferences, and the player's progress with them, last
+            // this run only; that is said once, with the folder, so a lost progress is explained.
             char tmpl[] = "/tmp/quorvane-prefs-XXXXXX";
             char* made = mkdtemp(tmpl);
             dir = made ? made : "/tmp";
+            std::string line = "preferences: no data folder given; kept in " + dir.string() +
+                               " for this run only";
+            if (made) {
+                log_.info(line);
+            } else {
+                line += " (a folder of their own could not be made: " +
+                        std::string(std::strerror(errno)) + ")";
+                log_.error(line);
+            }
+            trace("prefs", {{"temporary_folder", dir.string()}});
         }
         std::filesystem::create_directories(dir);
         prefs_ = std::make_unique<Preferences>(dir / "prefs.json", log_);

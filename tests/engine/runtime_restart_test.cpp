@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/prefs/preferences.h"
 #include "engine/scene/runtime.h"
@@ -68,6 +71,26 @@ TEST(RuntimeRestartTraceTest, EveryFlushIsTraced) {
     EXPECT_EQ(lines[0]["kind"], "prefs");
     EXPECT_EQ(lines[0]["frame"], 3);
     EXPECT_EQ(lines[0]["flush"], 1);
+}
+
+// A runtime given no data folder keeps its preferences in a temporary one, and says so once: on
+// the log, with the folder, and on the trace.
+TEST(RuntimeRestartTraceTest, PreferencesWithoutADataFolderSayWhereTheyAre) {
+    std::vector<nlohmann::json> lines;
+    Runtime rt;
+    rt.trace_sink = [&](const nlohmann::json& l) { lines.push_back(l); };
+    const auto folder = rt.prefs().file().parent_path();
+    rt.prefs().set_int("Coins", 1);
+    rt.prefs();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["kind"], "prefs");
+    EXPECT_EQ(lines[0]["temporary_folder"], folder.string());
+    int said = 0;
+    for (const auto& l : rt.log().lines())
+        if (l.find("no data folder given; kept in " + folder.string()) != std::string::npos) ++said;
+    EXPECT_EQ(said, 1);
+    rt.shutdown();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
