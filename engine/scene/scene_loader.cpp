@@ -827,9 +827,11 @@ std::shared_ptr<Object> SceneLoader::build_prefab(const std::string& prefab) con
     Expanded cached = expanded_prefab(prefab, label);
     json node;
     if (!cached.node || 1 + cached.reach > kMaxDepth) {
-        // Expanding it again gives the error.
+        // Expanding its content again gives the error. Its content, not an instance of it: the
+        // label already names the prefab, and an instance under it would be taken for the prefab
+        // holding itself. Depth 1, as for an instance.
         try {
-            node = expand(json{{"prefab", prefab}}, label, 0);
+            node = expand(prefab_json(prefab, label), label, 1);
         } catch (const json::exception& e) {
             throw SceneError(label + ": " + e.what());
         }

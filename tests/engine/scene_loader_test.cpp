@@ -615,6 +615,26 @@ TEST_F(SceneLoaderTest, APrefabMayLiveInAFolder) {
     EXPECT_EQ(probe_on("Box").count, 4);
 }
 
+// A prefab built on its own (as the content check builds each) that cannot be expanded names its
+// own fault once, not a loop through itself; a real loop is still named as one.
+TEST_F(SceneLoaderTest, APrefabBuiltOnItsOwnNamesItsOwnFault) {
+    content_.prefab("Shed", {{"name", "Shed"}, {"children", {{{"prefab", "Ghost"}}}}});
+    content_.prefab("Loop", {{"name", "Loop"}, {"children", {{{"prefab", "Loop"}}}}});
+    auto message = [&](const std::string& name) {
+        try {
+            rt_->loader().build_prefab(name);
+        } catch (const SceneError& e) {
+            return std::string(e.what());
+        }
+        return std::string("built");
+    };
+    const std::string shed = message("Shed");
+    EXPECT_TRUE(shed.starts_with("prefab Shed: no prefab named 'Ghost'")) << shed;
+    EXPECT_EQ(shed.find("cycle"), std::string::npos) << shed;
+    const std::string loop = message("Loop");
+    EXPECT_TRUE(loop.starts_with("prefab Loop: prefab cycle: Loop -> Loop")) << loop;
+}
+
 TEST_F(SceneLoaderTest, AFileThatCannotBeReadIsNamed) {
     content_.content_.write("scenes/Bad.json", "{\"objects\": [}");
     content_.content_.write("scenes/Shape.json", "[1, 2]");
