@@ -87,7 +87,10 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     }
     runtime_->set_physics(make_bullet_physics(*runtime_));
     host_ = std::make_unique<platform::RuntimeHost>(*runtime_);
-    services_ = std::make_unique<platform::LocalServices>(*host_, settings, remote_values);
+    const auto settings_file = !options_.settings_file.empty() ? options_.settings_file
+                                                               : options_.content_dir / "settings.json";
+    services_ = std::make_unique<platform::LocalServices>(*host_, settings, remote_values,
+                                                          settings_file.string());
     provide_services(*runtime_, services_->services());
 }
 

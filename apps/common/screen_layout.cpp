@@ -72,13 +72,9 @@ bool shades(const UiElement& e, const UiRect& safe) {
 }  // namespace
 
 ScreenLayout ScreenLayout::from_settings(const Runtime& rt) {
-    float dp = 732;
-    const auto& s = rt.settings();
-    if (auto a = s.find("ads"); a != s.end() && a->is_object())
-        if (auto sc = a->find("screen"); sc != a->end() && sc->is_object())
-            if (auto w = sc->find("width_dp"); w != sc->end() && w->is_number())
-                dp = std::max(1.f, w->get<float>());
-    return ScreenLayout(dp);
+    // The ad SDK's own screen, as its declaration reads it (a bad value is reported at start).
+    const auto ads = platform::LocalAdNetwork::settings_table().read({rt.settings(), {}}, nullptr);
+    return ScreenLayout(static_cast<float>(ads.screen_width));
 }
 
 std::vector<AdOnScreen> ScreenLayout::ads(const platform::LocalServices& s, Vec2 window) const {

@@ -1,11 +1,10 @@
 #include "game/ads/adsmanager.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
+#include "platform/game_settings.h"
 
 namespace qv::game {
 
@@ -112,15 +111,12 @@ void Adsmanager::RectangleBannerHide() {
 
 std::string Adsmanager::unit(const std::string& field, const char* setting) const {
     if (!field.empty()) return field;
-    const auto& s = runtime().settings();
-    auto ads = s.find("ads");
-    if (ads != s.end() && ads->is_object()) {
-        auto units = ads->find("units");
-        if (units != ads->end() && units->is_object()) {
-            auto id = units->find(setting);
-            if (id != units->end() && id->is_string()) return id->get<std::string>();
-        }
-    }
+    const auto s = platform::GameSettings::read(runtime().settings());
+    const std::string_view slot = setting;
+    const std::string& id = slot == "banner"      ? s.banner_unit
+                            : slot == "rectangle" ? s.rectangle_unit
+                                                  : s.interstitial_unit;
+    if (!id.empty()) return id;
     runtime().log().error(std::string("Adsmanager: no ad unit identifier for the ") + setting +
                           "; set it in the scene or under ads.units in the settings.");
     return {};

@@ -1,6 +1,4 @@
 #include <cstdio>
-
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/audio/audio_source.h"
@@ -9,6 +7,7 @@
 #include "game/menu/main_menu_handler.h"
 #include "game/menu/main_menu_handler_internal.h"
 #include "game/progress/keys.h"
+#include "platform/game_settings.h"
 
 namespace qv::game {
 
@@ -17,17 +16,6 @@ using namespace menu_detail;
 namespace {
 
 constexpr int kQualityChoices = 3;
-
-// The store links are deployment settings: content/settings.json, "app" / "store".
-std::string store_setting(const Runtime& rt, const char* name) {
-    const auto& settings = rt.settings();
-    auto app = settings.find("app");
-    if (app == settings.end() || !app->is_object()) return {};
-    auto store = app->find("store");
-    if (store == app->end() || !store->is_object()) return {};
-    auto value = store->find(name);
-    return value != store->end() && value->is_string() ? value->get<std::string>() : std::string();
-}
 
 // Percent-encodes everything but the unreserved characters, so an identifier can only ever be
 // one query value of the store link.
@@ -95,7 +83,7 @@ void MainMenuHandler::OffMusic() {
 }
 
 void MainMenuHandler::Moregames() {
-    const std::string page = store_setting(runtime(), "developer_page");
+    const std::string page = platform::GameSettings::read(runtime().settings()).developer_page;
     if (page.empty()) {
         runtime().log().error("MainMenuHandler.Moregames: no app.store.developer_page setting");
         return;
@@ -104,7 +92,7 @@ void MainMenuHandler::Moregames() {
 }
 
 void MainMenuHandler::RateusPanel() {
-    const std::string prefix = store_setting(runtime(), "app_page_prefix");
+    const std::string prefix = platform::GameSettings::read(runtime().settings()).app_page_prefix;
     if (prefix.empty()) {
         runtime().log().error("MainMenuHandler.RateusPanel: no app.store.app_page_prefix setting");
         return;

@@ -1,8 +1,7 @@
 #include "game/services/gdpr_script.h"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/scene/runtime.h"
+#include "platform/game_settings.h"
 
 namespace qv::game {
 
@@ -32,14 +31,8 @@ platform::ConsentRequest GDPRScript::BuildRequest() const {
     request.tag_for_under_age_of_consent = false;
     request.debug.geography = platform::DebugGeography::EEA;
     std::string device = TestDeviceID;
-    if (device.empty()) {
-        const auto& s = runtime().settings();
-        auto c = s.find("consent");
-        if (c != s.end() && c->is_object()) {
-            auto id = c->find("test_device_id");
-            if (id != c->end() && id->is_string()) device = id->get<std::string>();
-        }
-    }
+    if (device.empty())
+        device = platform::GameSettings::read(runtime().settings()).consent_test_device;
     if (!device.empty()) request.debug.test_device_ids.push_back(device);
     return request;
 }

@@ -1,8 +1,5 @@
 #include "platform/ads/full_screen_stage.h"
 
-#include "platform/local/script_value.h"
-#include "platform/local/settings_reader.h"
-
 namespace qv::platform {
 
 std::string_view full_screen_kind_name(FullScreenKind kind) {
@@ -21,11 +18,20 @@ std::string_view full_screen_kind_name(FullScreenKind kind) {
     return "?";
 }
 
-FullScreenStage::FullScreenStage(ServiceHost& host, const nlohmann::json& settings) : host_(host) {
-    SettingsReader read(host, settings, "ads");
-    config_.duration_seconds = read.seconds("full_screen.duration_seconds", 5.0);
-    config_.auto_close = read.flag("full_screen.auto_close", true);
+const SettingsTable<FullScreenStage::Config>& FullScreenStage::settings_table() {
+    using C = Config;
+    static const SettingsTable<C> table({
+        setting::seconds<C>("ads.full_screen.duration_seconds", &C::duration_seconds, 5.0)
+            .alias("ads.full_screen.duration")
+            .noted("how long a full-screen ad plays"),
+        setting::flag<C>("ads.full_screen.auto_close", &C::auto_close, true)
+            .noted("whether a played ad closes itself (the window's close button otherwise)"),
+    });
+    return table;
 }
+
+FullScreenStage::FullScreenStage(ServiceHost& host, const SettingsFile& settings)
+    : host_(host), config_(settings_table().read(settings, &host)) {}
 
 int FullScreenStage::open(FullScreenKind kind, std::function<void(FullScreenEnding)> ended) {
     if (kind_) return 0;
@@ -67,15 +73,6 @@ void FullScreenStage::end(FullScreenEnding ending) {
 
 std::optional<FullScreenKind> FullScreenStage::current() const {
     return kind_;
-}
-
-bool FullScreenStage::set(std::string_view name, std::string_view value, std::string& err) {
-    if (name == "duration")
-        return set_seconds("ads.full_screen.duration", value, config_.duration_seconds, err);
-    if (name == "auto_close")
-        return set_bool("ads.full_screen.auto_close", value, config_.auto_close, err);
-    err = "unknown service setting 'ads.full_screen." + std::string(name) + "'";
-    return false;
 }
 
 }  // namespace qv::platform

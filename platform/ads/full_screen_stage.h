@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/local/lifeline.h"
+#include "platform/local/settings_table.h"
 #include "platform/service_host.h"
 
 namespace qv::platform {
@@ -30,12 +31,16 @@ enum class FullScreenEnding { PlayedThrough, ClosedEarly };
 // duration is over is closing early, which is what costs the player a reward.
 class FullScreenStage {
 public:
+    // The defaults are the declared ones (settings_table()).
     struct Config {
-        double duration_seconds = 5.0;
-        bool auto_close = true;
+        double duration_seconds{};
+        bool auto_close{};
     };
 
-    FullScreenStage(ServiceHost& host, const nlohmann::json& settings);
+    // The "ads.full_screen" settings (see platform/README.md).
+    static const SettingsTable<Config>& settings_table();
+
+    FullScreenStage(ServiceHost& host, const SettingsFile& settings);
 
     // Puts an ad up unless one already is. `ended` runs once, when it ends. Returns a ticket for
     // withdraw(), or 0 when the stage was busy.
@@ -50,8 +55,10 @@ public:
     // Whether the ad up has played its duration, so closing it now is not closing early.
     bool played_through() const { return kind_ && played_through_; }
 
-    // "duration S", "auto_close true|false" (the part after "ads.full_screen.").
-    bool set(std::string_view name, std::string_view value, std::string& err);
+    // A script's `set` of one of the stage's settings; nothing when `name` is not one.
+    std::optional<bool> set(std::string_view name, std::string_view value, std::string& err) {
+        return settings_table().set(config_, name, value, err);
+    }
 
 private:
     void end(FullScreenEnding ending);

@@ -1,9 +1,9 @@
 #include "platform/ads/local_ad_network.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/ads/local_banner_view.h"
-#include "platform/local/settings_reader.h"
 
 namespace qv::platform {
 
@@ -33,22 +33,47 @@ std::string_view ad_slot_name(AdSlot slot) {
     return "?";
 }
 
-LocalAdNetwork::LocalAdNetwork(ServiceHost& host, const nlohmann::json& settings,
+const SettingsTable<LocalAdNetwork::Config>& LocalAdNetwork::settings_table() {
+    using C = Config;
+    auto fill = [](AdSlot slot) {
+        auto name = std::string(ad_slot_name(slot));
+        return setting::choice<C>(
+                   "ads.fill." + name, kAdFillWords,
+                   [slot](C& c) -> AdFill& { return c.fill[static_cast<int>(slot)]; }, AdFill::Ok)
+            .alias("ads." + name + ".fill")
+            .noted("how loads started from now end");
+    };
+    static const SettingsTable<C> table({
+        setting::seconds<C>("ads.latency_seconds", &C::latency_seconds, 1.0)
+            .alias("ads.latency")
+            .noted("how long a load takes"),
+        setting::fraction<C>("ads.fill_rate", &C::fill_rate, 1.0)
+            .noted("below 1, loads draw no-fills from the seeded generator"),
+        setting::integer<C>("ads.seed", &C::seed, 1, 0, 1 << 30).at_start(),
+        fill(AdSlot::Banner),
+        fill(AdSlot::Rectangle),
+        fill(AdSlot::Interstitial),
+        setting::flag<C>("ads.interstitial_show_fails", &C::interstitial_show_fails, false)
+            .alias("ads.interstitial.show", {{"ok", false}, {"fail", true}})
+            .noted("whether showing an interstitial fails"),
+        setting::integer<C>(
+            "ads.paid.value_micros", [](C& c) -> std::int64_t& { return c.paid.value_micros; },
+            1500, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max())
+            .noted("what each paid event reports"),
+        setting::text<C>(
+            "ads.paid.currency_code", [](C& c) -> std::string& { return c.paid.currency_code; },
+            "USD"),
+        setting::integer<C>("ads.screen.width_dp", &C::screen_width, 732, 1, 100000)
+            .at_start()
+            .noted("the screen the banner size is taken from; the window lays out ads by it"),
+        setting::integer<C>("ads.screen.height_dp", &C::screen_height, 412, 1, 100000).at_start(),
+    });
+    return table;
+}
+
+LocalAdNetwork::LocalAdNetwork(ServiceHost& host, const SettingsFile& settings,
                                FullScreenStage& stage)
-    : host_(host), stage_(stage) {
-    SettingsReader read(host, settings, "ads");
-    config_.latency_seconds = read.seconds("latency_seconds", config_.latency_seconds);
-    config_.fill_rate = read.fraction("fill_rate", config_.fill_rate);
-    for (auto slot : {AdSlot::Banner, AdSlot::Rectangle, AdSlot::Interstitial}) {
-        auto key = "fill." + std::string(ad_slot_name(slot));
-        config_.fill[static_cast<int>(slot)] = read.choice(kAdFillWords, key, AdFill::Ok);
-    }
-    config_.interstitial_show_fails = read.flag("interstitial_show_fails", false);
-    config_.paid.value_micros = read.big_integer("paid.value_micros", config_.paid.value_micros);
-    config_.paid.currency_code = read.text("paid.currency_code", config_.paid.currency_code);
-    config_.screen_width = read.integer("screen.width_dp", config_.screen_width, 1, 100000);
-    config_.screen_height = read.integer("screen.height_dp", config_.screen_height, 1, 100000);
-    config_.seed = static_cast<unsigned>(read.integer("seed", 1, 0, 1 << 30));
+    : host_(host), stage_(stage), config_(settings_table().read(settings, &host)) {
     rng_.seed(config_.seed);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ads/ad_types.h"
 #include "platform/ads/full_screen_stage.h"
 #include "platform/local/choice.h"
+#include "platform/local/settings_table.h"
 #include "platform/service_host.h"
 
 namespace qv::platform {
@@ -51,18 +52,22 @@ struct AdViewState {
 // weak pointer, so a view the game keeps after the SDK is gone simply goes quiet.
 class LocalAdNetwork {
 public:
+    // The defaults are the declared ones (settings_table()).
     struct Config {
-        double latency_seconds = 1.0;
-        double fill_rate = 1.0;
-        std::array<AdFill, 3> fill{AdFill::Ok, AdFill::Ok, AdFill::Ok};
-        bool interstitial_show_fails = false;
-        AdValue paid{1500, "USD"};
-        int screen_width = 732;
-        int screen_height = 412;
-        unsigned seed = 1;
+        double latency_seconds{};
+        double fill_rate{};
+        std::array<AdFill, 3> fill{};
+        bool interstitial_show_fails{};
+        AdValue paid{};
+        int screen_width{};
+        int screen_height{};
+        unsigned seed{};
     };
 
-    LocalAdNetwork(ServiceHost& host, const nlohmann::json& settings, FullScreenStage& stage);
+    // The "ads" settings of the network (see platform/README.md).
+    static const SettingsTable<Config>& settings_table();
+
+    LocalAdNetwork(ServiceHost& host, const SettingsFile& settings, FullScreenStage& stage);
 
     ServiceHost& host() { return host_; }
     FullScreenStage& stage() { return stage_; }

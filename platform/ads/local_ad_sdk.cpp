@@ -4,7 +4,6 @@
 
 #include "platform/ads/local_banner_view.h"
 #include "platform/ads/local_interstitial_ad.h"
-#include "platform/local/script_value.h"
 
 namespace qv::platform {
 
@@ -32,7 +31,7 @@ std::string_view position_name(AdPosition p) {
 
 }  // namespace
 
-LocalAdSdk::LocalAdSdk(ServiceHost& host, const nlohmann::json& settings, FullScreenStage& stage)
+LocalAdSdk::LocalAdSdk(ServiceHost& host, const SettingsFile& settings, FullScreenStage& stage)
     : host_(host), network_(std::make_shared<LocalAdNetwork>(host, settings, stage)) {}
 
 void LocalAdSdk::initialize(std::function<void(const AdInitStatus&)> done) {
@@ -87,23 +86,13 @@ void LocalAdSdk::load_interstitial(std::string_view ad_unit_id, const AdRequest&
     }));
 }
 
-bool LocalAdSdk::set(std::string_view name, std::string_view value, std::string& err) {
-    auto& c = network_->config();
-    for (auto slot : {AdSlot::Banner, AdSlot::Rectangle, AdSlot::Interstitial})
-        if (name == std::string(ad_slot_name(slot)) + ".fill")
-            return set_choice(kAdFillWords, "ads." + std::string(name), value,
-                              c.fill[static_cast<int>(slot)], err);
-    if (name == "latency") return set_seconds("ads.latency", value, c.latency_seconds, err);
-    if (name == "fill_rate") return set_fraction("ads.fill_rate", value, c.fill_rate, err);
-    if (name == "interstitial.show") {
-        static constexpr ChoiceTable<bool, 2> kShow{{{"ok", false}, {"fail", true}}};
-        return set_choice(kShow, "ads.interstitial.show", value, c.interstitial_show_fails, err);
-    }
-    if (name == "click") return click(value, err);
-    if (name.starts_with("full_screen."))
-        return network_->stage().set(name.substr(sizeof("full_screen.") - 1), value, err);
-    err = "unknown service setting 'ads." + std::string(name) + "'";
-    return false;
+std::optional<bool> LocalAdSdk::set(std::string_view name, std::string_view value,
+                                    std::string& err) {
+    if (auto done = LocalAdNetwork::settings_table().set(network_->config(), name, value, err))
+        return done;
+    if (auto done = network_->stage().set(name, value, err)) return done;
+    if (name == "ads.click") return click(value, err);
+    return std::nullopt;
 }
 
 bool LocalAdSdk::click(std::string_view what, std::string& err) {

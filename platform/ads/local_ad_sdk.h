@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,7 @@ namespace qv::platform {
 // views are live and visible; full-screen ads go up on the shared FullScreenStage.
 class LocalAdSdk final : public AdSdk {
 public:
-    LocalAdSdk(ServiceHost& host, const nlohmann::json& settings, FullScreenStage& stage);
+    LocalAdSdk(ServiceHost& host, const SettingsFile& settings, FullScreenStage& stage);
 
     void initialize(std::function<void(const AdInitStatus&)> done) override;
     AdSize anchored_adaptive_full_width_size() const override;
@@ -27,8 +28,9 @@ public:
     void load_interstitial(std::string_view ad_unit_id, const AdRequest& request,
                            InterstitialLoaded done) override;
 
-    // Script names after "ads." ("banner.fill", "latency", "click", ...).
-    bool set(std::string_view name, std::string_view value, std::string& err);
+    // A script's `set`: an "ads." setting (the network's or the full-screen stage's) or
+    // "ads.click"; nothing when `name` is neither.
+    std::optional<bool> set(std::string_view name, std::string_view value, std::string& err);
 
     // Views that are not destroyed, visible or not.
     std::vector<AdViewState> views() const;

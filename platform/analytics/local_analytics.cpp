@@ -2,8 +2,6 @@
 
 #include "platform/local/choice.h"
 #include "platform/local/json_file.h"
-#include "platform/local/script_value.h"
-#include "platform/local/settings_reader.h"
 
 namespace qv::platform {
 
@@ -14,17 +12,25 @@ constexpr ChoiceTable<DependencyStatus, 2> kStatusWords{
 
 }  // namespace
 
-LocalAnalytics::LocalAnalytics(ServiceHost& host, const nlohmann::json& settings) : host_(host) {
-    SettingsReader read(host, settings, "analytics");
-    check_seconds_ = read.seconds("dependency_check_seconds", check_seconds_);
-    status_ = read.choice(kStatusWords, "dependencies", DependencyStatus::Available);
+const SettingsTable<LocalAnalytics::Config>& LocalAnalytics::settings_table() {
+    using C = Config;
+    static const SettingsTable<C> table({
+        setting::seconds<C>("analytics.dependency_check_seconds", &C::check_seconds, 0.5)
+            .noted("how long the dependency check takes"),
+        setting::choice<C>("analytics.dependencies", kStatusWords, &C::status,
+                           DependencyStatus::Available),
+    });
+    return table;
 }
+
+LocalAnalytics::LocalAnalytics(ServiceHost& host, const SettingsFile& settings)
+    : host_(host), config_(settings_table().read(settings, &host)) {}
 
 void LocalAnalytics::check_and_fix_dependencies(
     std::function<void(DependencyStatus)> continuation) {
     host_.trace("analytics", {{"call", "check_and_fix_dependencies"}});
-    host_.after(check_seconds_, lifeline_.guard([this, continuation] {
-        auto status = status_;
+    host_.after(config_.check_seconds, lifeline_.guard([this, continuation] {
+        auto status = config_.status;
         host_.post(lifeline_.guard([this, continuation, status] {
             host_.trace("analytics", {{"event", "dependencies_checked"},
                                       {"status", choice_name(kStatusWords, status)}});
@@ -57,13 +63,6 @@ void LocalAnalytics::record(AnalyticsEvent event) {
         host_.log_error("analytics: cannot write events: " + err);
     }
     events_.push_back(std::move(event));
-}
-
-bool LocalAnalytics::set(std::string_view name, std::string_view value, std::string& err) {
-    if (name == "dependencies")
-        return set_choice(kStatusWords, "analytics.dependencies", value, status_, err);
-    err = "unknown service setting 'analytics." + std::string(name) + "'";
-    return false;
 }
 
 }  // namespace qv::platform

@@ -10,6 +10,7 @@
 #include "platform/analytics/analytics.h"
 #include "platform/analytics/analytics_event.h"
 #include "platform/local/lifeline.h"
+#include "platform/local/settings_table.h"
 #include "platform/service_host.h"
 
 namespace qv::platform {
@@ -24,15 +25,26 @@ public:
     // older generation (analytics.jsonl.1).
     static constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
 
-    LocalAnalytics(ServiceHost& host, const nlohmann::json& settings);
+    // The defaults are the declared ones (settings_table()).
+    struct Config {
+        double check_seconds{};
+        DependencyStatus status{};
+    };
+
+    // The "analytics" settings (see platform/README.md).
+    static const SettingsTable<Config>& settings_table();
+
+    LocalAnalytics(ServiceHost& host, const SettingsFile& settings);
 
     void check_and_fix_dependencies(std::function<void(DependencyStatus)> continuation) override;
     void log_event(std::string_view name) override;
     void log_event(std::string_view name, std::string_view parameter_name,
                    std::string_view parameter_value) override;
 
-    // Script names after "analytics.": "dependencies available|unavailable".
-    bool set(std::string_view name, std::string_view value, std::string& err);
+    // A script's `set` of an "analytics." setting; nothing when `name` is not one.
+    std::optional<bool> set(std::string_view name, std::string_view value, std::string& err) {
+        return settings_table().set(config_, name, value, err);
+    }
 
     const std::vector<AnalyticsEvent>& events() const { return events_; }
 
@@ -40,8 +52,7 @@ private:
     void record(AnalyticsEvent event);
 
     ServiceHost& host_;
-    double check_seconds_ = 0.5;
-    DependencyStatus status_ = DependencyStatus::Available;
+    Config config_;
     std::vector<AnalyticsEvent> events_;
     bool write_failed_ = false;
     Lifeline lifeline_;

@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "platform/local/script_value.h"
-#include "platform/local/settings_reader.h"
 
 namespace qv::platform {
 
@@ -12,39 +12,54 @@ namespace {
 
 constexpr double kSecondsPerDay = 24.0 * 60 * 60;
 
-std::vector<LocalDailyRewardCalendar::Day> default_days() {
-    std::vector<LocalDailyRewardCalendar::Day> days;
-    for (int d = 1; d <= 7; ++d) days.push_back({d * 100, "day_" + std::to_string(d)});
+using Day = LocalDailyRewardCalendar::Day;
+
+nlohmann::json default_days() {
+    auto days = nlohmann::json::array();
+    for (int d = 1; d <= 7; ++d)
+        days.push_back({{"reward", d * 100}, {"picture", "day_" + std::to_string(d)}});
     return days;
+}
+
+bool days_shaped(const nlohmann::json& days) {
+    if (!days.is_array() || days.empty() || days.size() > 31) return false;
+    for (const auto& d : days)
+        if (!d.is_object() || !d.contains("reward") || !d["reward"].is_number_integer() ||
+            !d.contains("picture") || !d["picture"].is_string())
+            return false;
+    return true;
 }
 
 }  // namespace
 
-LocalDailyRewardCalendar::LocalDailyRewardCalendar(ServiceHost& host,
-                                                   const nlohmann::json& settings)
+const SettingsTable<LocalDailyRewardCalendar::Config>& LocalDailyRewardCalendar::settings_table() {
+    using C = Config;
+    static const SettingsTable<C> table({
+        setting::custom<C>(
+            "calendar.days", "1 to 31 objects {reward, picture}", days_shaped, default_days(),
+            [](C& c, const nlohmann::json& v) {
+                c.days.clear();
+                for (const auto& d : v)
+                    c.days.push_back({d["reward"].get<int>(), d["picture"].get<std::string>()});
+            })
+            .default_shown("7 default days"),
+        setting::make<C>("calendar.start_day",
+                         {SettingType::Kind::Integer, std::numeric_limits<long long>::min(),
+                          std::numeric_limits<long long>::max()},
+                         nullptr, &C::start_day)
+            .at_start()
+            .default_shown("today")
+            .noted("days since 1970"),
+    });
+    return table;
+}
+
+LocalDailyRewardCalendar::LocalDailyRewardCalendar(ServiceHost& host, const SettingsFile& settings)
     : host_(host), file_(host, std::string(kFileName)) {
-    SettingsReader read(host, settings, "calendar");
-    const auto& days = read.value("days");
-    bool days_ok = days.is_array() && !days.empty() && days.size() <= 31;
-    if (days_ok) {
-        for (const auto& d : days) {
-            if (!d.is_object() || !d.contains("reward") || !d["reward"].is_number_integer() ||
-                !d.contains("picture") || !d["picture"].is_string()) {
-                days_ok = false;
-                break;
-            }
-            days_.push_back({d["reward"].get<int>(), d["picture"].get<std::string>()});
-        }
-    }
-    if (!days_ok) {
-        if (!days.is_null())
-            host_.log_error(
-                "settings: calendar.days expects 1 to 31 objects {reward, picture}; using 7 "
-                "default days");
-        days_ = default_days();
-    }
+    auto config = settings_table().read(settings, &host);
+    days_ = std::move(config.days);
     auto wall = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-    start_day_ = read.big_integer("start_day", wall.time_since_epoch().count());
+    start_day_ = config.start_day.value_or(wall.time_since_epoch().count());
     load();
 }
 
@@ -141,17 +156,18 @@ bool LocalDailyRewardCalendar::claim(int day, std::string& err) {
     return true;
 }
 
-bool LocalDailyRewardCalendar::set(std::string_view name, std::string_view value,
-                                   std::string& err) {
-    if (name == "advance_days") {
+std::optional<bool> LocalDailyRewardCalendar::set(std::string_view name, std::string_view value,
+                                                  std::string& err) {
+    Config read_at_start;  // the table refuses its settings: they are read once, at start
+    if (auto done = settings_table().set(read_at_start, name, value, err)) return done;
+    if (name == "calendar.advance_days") {
         int days = 0;
         if (!set_int("calendar.advance_days", value, 0, 100000, days, err)) return false;
         day_offset_ += days;
         host_.trace("calendar", {{"event", "days_advanced"}, {"days", days}});
         return true;
     }
-    err = "unknown service setting 'calendar." + std::string(name) + "'";
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace qv::platform

@@ -11,6 +11,7 @@
 #include "platform/calendar/daily_reward_calendar.h"
 #include "platform/local/json_file.h"
 #include "platform/local/lifeline.h"
+#include "platform/local/settings_table.h"
 #include "platform/service_host.h"
 
 namespace qv::platform {
@@ -30,7 +31,16 @@ public:
         std::string picture;
     };
 
-    LocalDailyRewardCalendar(ServiceHost& host, const nlohmann::json& settings);
+    // The defaults are the declared ones (settings_table()).
+    struct Config {
+        std::vector<Day> days;
+        std::optional<long long> start_day;  // days since 1970; none: today by the wall clock
+    };
+
+    // The "calendar" settings (see platform/README.md).
+    static const SettingsTable<Config>& settings_table();
+
+    LocalDailyRewardCalendar(ServiceHost& host, const SettingsFile& settings);
 
     void show() override;
     ListenerId add_click_listener(ClickListener listener) override;
@@ -42,8 +52,8 @@ public:
     bool claim(int day, std::string& err);
     void close();
 
-    // Script names after "calendar.": "advance_days N".
-    bool set(std::string_view name, std::string_view value, std::string& err);
+    // A script's `set`: "calendar.advance_days N"; nothing for any other name.
+    std::optional<bool> set(std::string_view name, std::string_view value, std::string& err);
 
     bool up() const { return up_; }
     // The day that may be claimed today, or nothing when today's claim is made.

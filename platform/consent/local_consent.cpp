@@ -2,7 +2,6 @@
 
 #include "platform/local/choice.h"
 #include "platform/local/script_value.h"
-#include "platform/local/settings_reader.h"
 
 namespace qv::platform {
 
@@ -51,13 +50,27 @@ private:
     bool used_ = false;
 };
 
-LocalConsent::LocalConsent(ServiceHost& host, const nlohmann::json& settings)
-    : host_(host), file_(host, std::string(kFileName)) {
-    SettingsReader read(host, settings, "consent");
-    latency_seconds_ = read.seconds("latency_seconds", latency_seconds_);
-    decision_ = read.choice(kDecisionWords, "decision", ConsentDecision::NotRequired);
-    form_mode_ = read.choice(kFormWords, "form", ConsentFormMode::Available);
-    show_fails_ = read.choice(kShowWords, "show", false);
+const SettingsTable<LocalConsent::Config>& LocalConsent::settings_table() {
+    using C = Config;
+    static const SettingsTable<C> table({
+        setting::seconds<C>("consent.latency_seconds", &C::latency_seconds, 0.5)
+            .alias("consent.latency")
+            .noted("how long an update or a form load takes"),
+        setting::choice<C>("consent.decision", kDecisionWords, &C::decision,
+                           ConsentDecision::NotRequired)
+            .alias("consent")
+            .noted("what the next update decides"),
+        setting::choice<C>("consent.form", kFormWords, &C::form_mode, ConsentFormMode::Available),
+        setting::choice<C>("consent.show", kShowWords, &C::show_fails, false)
+            .noted("whether showing the form fails"),
+    });
+    return table;
+}
+
+LocalConsent::LocalConsent(ServiceHost& host, const SettingsFile& settings)
+    : host_(host),
+      file_(host, std::string(kFileName)),
+      config_(settings_table().read(settings, &host)) {
     if (auto doc = file_.load()) {
         if (doc->is_object() && doc->contains("status") && (*doc)["status"] == "obtained")
             obtained_ = true;
@@ -81,9 +94,9 @@ void LocalConsent::update(const ConsentRequest& request, Updated done) {
            {"under_age", request.tag_for_under_age_of_consent},
            {"debug_geography", choice_name(kGeographyWords, request.debug.geography)},
            {"test_devices", request.debug.test_device_ids.size()}});
-    auto decision = decision_;
+    auto decision = config_.decision;
     bool reachable = host_.network_reachable();
-    host_.after(latency_seconds_, lifeline_.guard([this, decision, reachable, done] {
+    host_.after(config_.latency_seconds, lifeline_.guard([this, decision, reachable, done] {
         std::optional<ConsentError> error;
         if (!reachable) {
             error = ConsentError{2, "Network error: consent information could not be updated."};
@@ -105,21 +118,21 @@ void LocalConsent::update(const ConsentRequest& request, Updated done) {
 }
 
 bool LocalConsent::is_consent_form_available() const {
-    bool answer = updated_ && form_mode_ != ConsentFormMode::Unavailable;
+    bool answer = updated_ && config_.form_mode != ConsentFormMode::Unavailable;
     trace({{"call", "is_consent_form_available"}, {"result", answer}});
     return answer;
 }
 
 void LocalConsent::load_form(FormLoaded done) {
     trace({{"call", "load_form"}});
-    host_.after(latency_seconds_, lifeline_.guard([this, done] {
+    host_.after(config_.latency_seconds, lifeline_.guard([this, done] {
         std::shared_ptr<ConsentForm> form;
         std::optional<ConsentError> error;
         if (!updated_)
             error = ConsentError{4, "Consent information has not been updated."};
-        else if (form_mode_ == ConsentFormMode::Unavailable)
+        else if (config_.form_mode == ConsentFormMode::Unavailable)
             error = ConsentError{5, "No consent form is available."};
-        else if (form_mode_ == ConsentFormMode::Fail)
+        else if (config_.form_mode == ConsentFormMode::Fail)
             error = ConsentError{1, "Internal error: the consent form could not be loaded."};
         else
             form = std::make_shared<Form>(*this, lifeline_.watch());
@@ -137,7 +150,7 @@ void LocalConsent::show_form(std::function<void(std::optional<ConsentError>)> di
     std::optional<ConsentError> error;
     if (dismissed_)
         error = ConsentError{3, "Another consent form is already shown."};
-    else if (show_fails_)
+    else if (config_.show_fails)
         error = ConsentError{1, "Internal error: the consent form could not be shown."};
     if (error) {
         trace({{"event", "form_dismissed"}, {"error", error->to_string()}});
@@ -174,18 +187,14 @@ bool LocalConsent::answer(ConsentAnswer answer, std::string& err) {
     return true;
 }
 
-bool LocalConsent::set(std::string_view name, std::string_view value, std::string& err) {
-    if (name.empty()) return set_choice(kDecisionWords, "consent", value, decision_, err);
-    std::string full = "consent." + std::string(name);
-    if (name == "form") return set_choice(kFormWords, full, value, form_mode_, err);
-    if (name == "show") return set_choice(kShowWords, full, value, show_fails_, err);
-    if (name == "latency") return set_seconds(full, value, latency_seconds_, err);
-    if (name == "answer") {
+std::optional<bool> LocalConsent::set(std::string_view name, std::string_view value,
+                                      std::string& err) {
+    if (auto done = settings_table().set(config_, name, value, err)) return done;
+    if (name == "consent.answer") {
         ConsentAnswer a{};
-        return set_choice(kAnswerWords, full, value, a, err) && answer(a, err);
+        return set_choice(kAnswerWords, name, value, a, err) && answer(a, err);
     }
-    err = "unknown service setting '" + full + "'";
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace qv::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "platform/consent/consent.h"
 #include "platform/local/json_file.h"
 #include "platform/local/lifeline.h"
+#include "platform/local/settings_table.h"
 #include "platform/service_host.h"
 
 namespace qv::platform {
@@ -27,7 +29,18 @@ class LocalConsent final : public Consent {
 public:
     static constexpr std::string_view kFileName = "consent.json";
 
-    LocalConsent(ServiceHost& host, const nlohmann::json& settings);
+    // The defaults are the declared ones (settings_table()).
+    struct Config {
+        double latency_seconds{};
+        ConsentDecision decision{};
+        ConsentFormMode form_mode{};
+        bool show_fails{};
+    };
+
+    // The "consent" settings (see platform/README.md).
+    static const SettingsTable<Config>& settings_table();
+
+    LocalConsent(ServiceHost& host, const SettingsFile& settings);
 
     void update(const ConsentRequest& request, Updated done) override;
     bool is_consent_form_available() const override;
@@ -36,9 +49,9 @@ public:
 
     // The player's answer to the form that is up; refused when none is up.
     bool answer(ConsentAnswer answer, std::string& err);
-    // Script names: "" (the decision itself, "consent required"), and after "consent.":
-    // "form", "show", "answer", "latency".
-    bool set(std::string_view name, std::string_view value, std::string& err);
+    // A script's `set`: a "consent." setting ("consent" alone is the decision), or
+    // "consent.answer"; nothing when `name` is neither.
+    std::optional<bool> set(std::string_view name, std::string_view value, std::string& err);
 
     bool form_up() const { return static_cast<bool>(dismissed_); }
 
@@ -50,10 +63,7 @@ private:
 
     ServiceHost& host_;
     JsonFile file_;
-    double latency_seconds_ = 0.5;
-    ConsentDecision decision_ = ConsentDecision::NotRequired;
-    ConsentFormMode form_mode_ = ConsentFormMode::Available;
-    bool show_fails_ = false;
+    Config config_;
     bool updated_ = false;
     bool obtained_ = false;  // kept in the file
     ConsentStatus status_ = ConsentStatus::Unknown;

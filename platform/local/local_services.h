@@ -23,13 +23,22 @@ namespace qv::platform {
 
 // All eight local stand-ins, built from settings.json (and the remote values document), with
 // the hooks the simulator's script and the window need. The names `set` accepts are listed in
-// platform/README.md.
+// platform/README.md: every setting a service declares, under its settings-file key, and the
+// player's actions.
 class LocalServices {
 public:
     // `remote_values` is the document the remote configuration serves (content/
-    // remote_config.json): an object of key to value.
+    // remote_config.json): an object of key to value. `settings_file` names the file the settings
+    // came from in the errors about them.
     LocalServices(ServiceHost& host, const nlohmann::json& settings,
-                  const nlohmann::json& remote_values = nlohmann::json::object());
+                  const nlohmann::json& remote_values = nlohmann::json::object(),
+                  std::string settings_file = {});
+
+    // Every declared setting, the services' and the game's, section by section as the README
+    // lists them.
+    static std::vector<const SettingDecl*> declared_settings();
+    // Those settings as the table of platform/README.md (a test keeps the two the same).
+    static std::string settings_markdown();
     LocalServices(const LocalServices&) = delete;
     LocalServices& operator=(const LocalServices&) = delete;
 
@@ -75,6 +84,9 @@ public:
     LocalConsent& local_consent() { return consent_; }
 
 private:
+    LocalServices(ServiceHost& host, const SettingsFile& settings,
+                  const nlohmann::json& remote_values);
+
     FullScreenStage stage_;
     LocalAdSdk ads_;
     LocalMediation mediation_;

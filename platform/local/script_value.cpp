@@ -47,23 +47,13 @@ std::optional<int> parse_int(std::string_view text) {
     return parse_number<int>(text);
 }
 
+std::optional<long long> parse_whole(std::string_view text) {
+    return parse_number<long long>(text);
+}
+
 bool set_bool(std::string_view name, std::string_view value, bool& target, std::string& err) {
     auto parsed = parse_bool(value);
     if (!parsed) return fail(name, "true|false", value, err);
-    target = *parsed;
-    return true;
-}
-
-bool set_seconds(std::string_view name, std::string_view value, double& target, std::string& err) {
-    auto parsed = parse_seconds(value);
-    if (!parsed) return fail(name, "a number of seconds >= 0", value, err);
-    target = *parsed;
-    return true;
-}
-
-bool set_fraction(std::string_view name, std::string_view value, double& target, std::string& err) {
-    auto parsed = parse_fraction(value);
-    if (!parsed) return fail(name, "a number from 0 to 1", value, err);
     target = *parsed;
     return true;
 }

@@ -14,6 +14,7 @@ std::optional<bool> parse_bool(std::string_view text);        // "true" | "false
 std::optional<double> parse_seconds(std::string_view text);   // finite, >= 0
 std::optional<double> parse_fraction(std::string_view text);  // 0 to 1
 std::optional<int> parse_int(std::string_view text);          // 32-bit, decimal
+std::optional<long long> parse_whole(std::string_view text);  // 64-bit, decimal
 
 // Sets `target` from a script value drawn from `table`; on a bad value leaves it unchanged and
 // explains in `err` which words `name` accepts.
@@ -31,8 +32,6 @@ bool set_choice(const ChoiceTable<T, N>& table, std::string_view name, std::stri
 }
 
 bool set_bool(std::string_view name, std::string_view value, bool& target, std::string& err);
-bool set_seconds(std::string_view name, std::string_view value, double& target, std::string& err);
-bool set_fraction(std::string_view name, std::string_view value, double& target, std::string& err);
 bool set_int(std::string_view name, std::string_view value, int min, int max, int& target,
              std::string& err);
 

@@ -3,8 +3,6 @@
 #include <memory>
 
 #include "platform/local/choice.h"
-#include "platform/local/script_value.h"
-#include "platform/local/settings_reader.h"
 
 namespace qv::platform {
 
@@ -40,19 +38,36 @@ constexpr double kFlakyRepeatSeconds = 1.0;
 
 }  // namespace
 
-LocalMediation::LocalMediation(ServiceHost& host, const nlohmann::json& settings,
-                               FullScreenStage& stage)
-    : host_(host), stage_(stage) {
-    SettingsReader read(host, settings, "mediation");
-    config_.latency_seconds = read.seconds("latency_seconds", config_.latency_seconds);
-    for (int k = 0; k < 3; ++k) {
-        auto name = std::string(kKindNames[k]);
-        config_.ready[k] = read.choice(kReadyWords, name + ".availability", true);
-        if (k != static_cast<int>(Kind::AppOpen))
-            config_.watched[k] = read.choice(kResultWords, name + ".result", true);
-    }
-    config_.flaky = read.choice(kNetworkWords, "network", false);
+const SettingsTable<LocalMediation::Config>& LocalMediation::settings_table() {
+    using C = Config;
+    static const SettingsTable<C> table = [] {
+        std::vector<SettingsTable<C>::Entry> entries{
+            setting::seconds<C>("mediation.latency_seconds", &C::latency_seconds, 0.5)
+                .alias("mediation.latency")
+                .noted("initialisation time"),
+            setting::choice<C>("mediation.network", kNetworkWords, &C::flaky, false)
+                .noted("a flaky network reports the end of an ad twice, once late"),
+        };
+        for (int k = 0; k < 3; ++k) {
+            auto name = "mediation." + std::string(kKindNames[k]);
+            entries.push_back(setting::choice<C>(
+                                  name + ".availability", kReadyWords,
+                                  [k](C& c) -> bool& { return c.ready[k]; }, true)
+                                  .alias(name));
+            if (k != static_cast<int>(Kind::AppOpen))
+                entries.push_back(setting::choice<C>(
+                                      name + ".result", kResultWords,
+                                      [k](C& c) -> bool& { return c.watched[k]; }, true)
+                                      .noted("whether an ad that plays through earns the reward"));
+        }
+        return SettingsTable<C>(std::move(entries));
+    }();
+    return table;
 }
+
+LocalMediation::LocalMediation(ServiceHost& host, const SettingsFile& settings,
+                               FullScreenStage& stage)
+    : host_(host), stage_(stage), config_(settings_table().read(settings, &host)) {}
 
 void LocalMediation::trace(nlohmann::json fields) const {
     fields["sdk"] = "mediation";
@@ -141,20 +156,6 @@ void LocalMediation::show(Kind kind, std::function<void(bool)> finished) {
 void LocalMediation::hide_banner() {
     trace({{"call", "hide_banner"}});
     banner_visible_ = false;
-}
-
-bool LocalMediation::set(std::string_view name, std::string_view value, std::string& err) {
-    std::string full = "mediation." + std::string(name);
-    for (int k = 0; k < 3; ++k) {
-        if (name == kKindNames[k])
-            return set_choice(kReadyWords, full, value, config_.ready[k], err);
-        if (k != static_cast<int>(Kind::AppOpen) && name == std::string(kKindNames[k]) + ".result")
-            return set_choice(kResultWords, full, value, config_.watched[k], err);
-    }
-    if (name == "network") return set_choice(kNetworkWords, full, value, config_.flaky, err);
-    if (name == "latency") return set_seconds(full, value, config_.latency_seconds, err);
-    err = "unknown service setting '" + full + "'";
-    return false;
 }
 
 }  // namespace qv::platform

@@ -9,6 +9,7 @@
 
 #include "platform/ads/full_screen_stage.h"
 #include "platform/local/lifeline.h"
+#include "platform/local/settings_table.h"
 #include "platform/mediation/mediation.h"
 #include "platform/service_host.h"
 
@@ -24,7 +25,20 @@ class LocalMediation final : public Mediation {
 public:
     enum class Kind { AppOpen = 0, RewardedVideo = 1, RewardedInterstitial = 2 };
 
-    LocalMediation(ServiceHost& host, const nlohmann::json& settings, FullScreenStage& stage);
+    // The defaults are the declared ones (settings_table()).
+    struct Config {
+        double latency_seconds{};
+        std::array<bool, 3> ready{};
+        // Rewarded: the player watches to the end. An app-open ad has no result of its own; it
+        // always plays through.
+        std::array<bool, 3> watched{true, true, true};
+        bool flaky{};
+    };
+
+    // The "mediation" settings (see platform/README.md).
+    static const SettingsTable<Config>& settings_table();
+
+    LocalMediation(ServiceHost& host, const SettingsFile& settings, FullScreenStage& stage);
 
     void initialize(std::function<void()> done) override;
     bool is_app_open_available() const override;
@@ -35,20 +49,15 @@ public:
     void show_rewarded_interstitial(RewardedCompletion completion) override;
     void hide_banner() override;
 
-    // Script names after "mediation." ("rewarded_video", "rewarded_video.result", ...).
-    bool set(std::string_view name, std::string_view value, std::string& err);
+    // A script's `set` of a "mediation." setting; nothing when `name` is not one.
+    std::optional<bool> set(std::string_view name, std::string_view value, std::string& err) {
+        return settings_table().set(config_, name, value, err);
+    }
 
     bool initialized() const { return initialized_; }
     bool banner_visible() const { return banner_visible_; }
 
 private:
-    struct Config {
-        double latency_seconds = 0.5;
-        std::array<bool, 3> ready{true, true, true};
-        std::array<bool, 3> watched{true, true, true};  // rewarded: the player watches to the end
-        bool flaky = false;
-    };
-
     // Whether an ad of the kind could be shown now. An asked availability is a query the game
     // may repeat every frame, so it is traced only when its answer differs from the last one
     // traced for that kind.

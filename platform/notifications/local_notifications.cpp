@@ -5,8 +5,6 @@
 #include <stdexcept>
 
 #include "platform/local/choice.h"
-#include "platform/local/script_value.h"
-#include "platform/local/settings_reader.h"
 
 namespace qv::platform {
 
@@ -44,10 +42,16 @@ PendingNotification from_json(const nlohmann::json& j) {
 
 }  // namespace
 
-LocalNotifications::LocalNotifications(ServiceHost& host, const nlohmann::json& settings)
-    : host_(host), file_(host, std::string(kFileName)) {
-    SettingsReader read(host, settings, "notifications");
-    permitted_ = read.choice(kPermissionWords, "permission", true);
+const SettingsTable<LocalNotifications::Config>& LocalNotifications::settings_table() {
+    using C = Config;
+    static const SettingsTable<C> table({
+        setting::choice<C>("notifications.permission", kPermissionWords, &C::permitted, true),
+    });
+    return table;
+}
+
+LocalNotifications::LocalNotifications(ServiceHost& host, const SettingsFile& settings)
+    : host_(host), file_(host, std::string(kFileName)), config_(settings_table().read(settings, &host)) {
     load();
 }
 
@@ -101,7 +105,7 @@ void LocalNotifications::schedule(const NotificationContent& content, std::chron
                         {"title", content.title},
                         {"delay_seconds", delay.count()},
                         {"repeat_seconds", repeat ? nlohmann::json(repeat->count()) : nullptr}};
-    const char* refused = !initialized_ ? "not initialised" : !permitted_ ? "no permission" : "";
+    const char* refused = !initialized_ ? "not initialised" : !config_.permitted ? "no permission" : "";
     if (*refused) {
         line["dropped"] = refused;
         host_.trace("notification", line);
@@ -146,13 +150,6 @@ void LocalNotifications::cancel_all() {
     host_.trace("notification", {{"call", "cancel_all"}, {"cancelled", pending_.size()}});
     pending_.clear();
     save();
-}
-
-bool LocalNotifications::set(std::string_view name, std::string_view value, std::string& err) {
-    if (name == "permission")
-        return set_choice(kPermissionWords, "notifications.permission", value, permitted_, err);
-    err = "unknown service setting 'notifications." + std::string(name) + "'";
-    return false;
 }
 
 std::vector<PendingNotification> LocalNotifications::pending_titled(std::string_view title) const {

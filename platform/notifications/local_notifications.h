@@ -9,6 +9,7 @@
 
 #include "platform/local/json_file.h"
 #include "platform/local/lifeline.h"
+#include "platform/local/settings_table.h"
 #include "platform/notifications/notifications.h"
 #include "platform/service_host.h"
 
@@ -30,7 +31,15 @@ class LocalNotifications final : public Notifications {
 public:
     static constexpr std::string_view kFileName = "notifications.json";
 
-    LocalNotifications(ServiceHost& host, const nlohmann::json& settings);
+    // The defaults are the declared ones (settings_table()).
+    struct Config {
+        bool permitted{};
+    };
+
+    // The "notifications" settings (see platform/README.md).
+    static const SettingsTable<Config>& settings_table();
+
+    LocalNotifications(ServiceHost& host, const SettingsFile& settings);
 
     void initialize() override;
     void send(const NotificationContent& content, std::chrono::seconds delay) override;
@@ -38,8 +47,10 @@ public:
                         std::optional<std::chrono::seconds> repeat_interval) override;
     void cancel_all() override;
 
-    // Script names after "notifications.": "permission granted|denied".
-    bool set(std::string_view name, std::string_view value, std::string& err);
+    // A script's `set` of a "notifications." setting; nothing when `name` is not one.
+    std::optional<bool> set(std::string_view name, std::string_view value, std::string& err) {
+        return settings_table().set(config_, name, value, err);
+    }
 
     const std::vector<PendingNotification>& pending() const { return pending_; }
     std::vector<PendingNotification> pending_titled(std::string_view title) const;
@@ -54,7 +65,7 @@ private:
 
     ServiceHost& host_;
     JsonFile file_;
-    bool permitted_ = true;
+    Config config_;
     bool initialized_ = false;
     std::vector<PendingNotification> pending_;
     int next_id_ = 1;

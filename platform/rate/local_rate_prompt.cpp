@@ -1,8 +1,8 @@
 #include "platform/rate/local_rate_prompt.h"
 
+#include "platform/game_settings.h"
 #include "platform/local/choice.h"
 #include "platform/local/script_value.h"
-#include "platform/local/settings_reader.h"
 
 namespace qv::platform {
 
@@ -13,12 +13,21 @@ constexpr ChoiceTable<RateAnswer, 3> kAnswerWords{
 
 }  // namespace
 
-LocalRatePrompt::LocalRatePrompt(ServiceHost& host, const nlohmann::json& settings)
-    : host_(host), file_(host, std::string(kFileName)) {
-    threshold_ =
-        SettingsReader(host, settings, "rate").integer("threshold", threshold_, 1, 1000000);
-    SettingsReader app(host, settings, "app");
-    store_page_ = app.text("store.app_page_prefix", "") + app.text("package_identifier", "");
+const SettingsTable<LocalRatePrompt::Config>& LocalRatePrompt::settings_table() {
+    using C = Config;
+    static const SettingsTable<C> table({
+        setting::integer<C>("rate.threshold", &C::threshold, 5, 1, 1000000)
+            .noted("custom events before the prompt goes up"),
+    });
+    return table;
+}
+
+LocalRatePrompt::LocalRatePrompt(ServiceHost& host, const SettingsFile& settings)
+    : host_(host),
+      file_(host, std::string(kFileName)),
+      config_(settings_table().read(settings, &host)) {
+    const auto app = GameSettings::read(settings.doc);
+    store_page_ = app.app_page_prefix + app.package_identifier;
     load();
 }
 
@@ -40,9 +49,9 @@ void LocalRatePrompt::save() {
 }
 
 void LocalRatePrompt::increase_custom_event() {
-    if (count_ < threshold_) ++count_;  // past the threshold the count has done its work
+    if (count_ < config_.threshold) ++count_;  // past the threshold the count has done its work
     host_.trace("rate", {{"call", "increase_custom_event"}, {"count", count_}});
-    if (!done_ && !up_ && count_ >= threshold_) {
+    if (!done_ && !up_ && count_ >= config_.threshold) {
         up_ = true;
         host_.trace("rate", {{"event", "prompt_shown"}});
     }
@@ -67,14 +76,14 @@ bool LocalRatePrompt::answer(RateAnswer answer, std::string& err) {
     return true;
 }
 
-bool LocalRatePrompt::set(std::string_view name, std::string_view value, std::string& err) {
-    if (name == "threshold") return set_int("rate.threshold", value, 1, 1000000, threshold_, err);
-    if (name == "answer") {
+std::optional<bool> LocalRatePrompt::set(std::string_view name, std::string_view value,
+                                         std::string& err) {
+    if (auto done = settings_table().set(config_, name, value, err)) return done;
+    if (name == "rate.answer") {
         RateAnswer a{};
-        return set_choice(kAnswerWords, "rate.answer", value, a, err) && answer(a, err);
+        return set_choice(kAnswerWords, name, value, a, err) && answer(a, err);
     }
-    err = "unknown service setting 'rate." + std::string(name) + "'";
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace qv::platform

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/local/json_file.h"
+#include "platform/local/settings_table.h"
 #include "platform/rate/rate_prompt.h"
 #include "platform/service_host.h"
 
@@ -21,14 +23,22 @@ class LocalRatePrompt final : public RatePrompt {
 public:
     static constexpr std::string_view kFileName = "rate.json";
 
-    LocalRatePrompt(ServiceHost& host, const nlohmann::json& settings);
+    // The defaults are the declared ones (settings_table()).
+    struct Config {
+        int threshold{};
+    };
+
+    // The "rate" settings (see platform/README.md).
+    static const SettingsTable<Config>& settings_table();
+
+    LocalRatePrompt(ServiceHost& host, const SettingsFile& settings);
 
     void increase_custom_event() override;
 
     // The player's answer to the prompt that is up; refused when none is up.
     bool answer(RateAnswer answer, std::string& err);
-    // Script names after "rate.": "threshold N", "answer rate|later|never".
-    bool set(std::string_view name, std::string_view value, std::string& err);
+    // A script's `set`: a "rate." setting or "rate.answer"; nothing when `name` is neither.
+    std::optional<bool> set(std::string_view name, std::string_view value, std::string& err);
 
     bool up() const { return up_; }
     int count() const { return count_; }
@@ -39,7 +49,7 @@ private:
 
     ServiceHost& host_;
     JsonFile file_;
-    int threshold_ = 5;
+    Config config_;
     std::string store_page_;
     int count_ = 0;
     bool done_ = false;

@@ -1,16 +1,27 @@
 #include "platform/remote_config/local_remote_config.h"
 
 #include "platform/local/script_value.h"
-#include "platform/local/settings_reader.h"
 
 namespace qv::platform {
 
-LocalRemoteConfig::LocalRemoteConfig(ServiceHost& host, const nlohmann::json& settings,
+const SettingsTable<LocalRemoteConfig::Config>& LocalRemoteConfig::settings_table() {
+    using C = Config;
+    static const SettingsTable<C> table({
+        setting::seconds<C>("remote_config.latency_seconds", &C::latency_seconds, 1.0)
+            .alias("remote.latency")
+            .noted("how long a fetch takes"),
+        setting::choice<C>("remote_config.fetch", kFetchModeWords, &C::mode, FetchMode::Ok)
+            .alias("remote.fetch")
+            .noted("how fetches started from now end"),
+    });
+    return table;
+}
+
+LocalRemoteConfig::LocalRemoteConfig(ServiceHost& host, const SettingsFile& settings,
                                      const nlohmann::json& served_values)
-    : host_(host), served_(nlohmann::json::object()) {
-    SettingsReader read(host, settings, "remote_config");
-    latency_seconds_ = read.seconds("latency_seconds", latency_seconds_);
-    mode_ = read.choice(kFetchModeWords, "fetch", FetchMode::Ok);
+    : host_(host),
+      config_(settings_table().read(settings, &host)),
+      served_(nlohmann::json::object()) {
     if (served_values.is_object())
         served_ = served_values;
     else if (!served_values.is_null())
@@ -27,11 +38,11 @@ void LocalRemoteConfig::unsubscribe_fetch_completed(Subscription subscription) {
 }
 
 void LocalRemoteConfig::fetch(const UserAttributes&, const AppAttributes&) {
-    auto mode = mode_;
+    auto mode = config_.mode;
     if (mode == FetchMode::Ok && !host_.network_reachable()) mode = FetchMode::Fail;
     host_.trace("remote", {{"call", "fetch"}, {"outcome", choice_name(kFetchModeWords, mode)}});
     if (mode == FetchMode::Never) return;
-    host_.after(latency_seconds_, lifeline_.guard([this, mode] { complete(mode); }));
+    host_.after(config_.latency_seconds, lifeline_.guard([this, mode] { complete(mode); }));
 }
 
 void LocalRemoteConfig::complete(FetchMode mode) {
@@ -66,16 +77,17 @@ bool LocalRemoteConfig::get_bool(std::string_view key, bool fallback) const {
     return it->get<bool>();
 }
 
-bool LocalRemoteConfig::set(std::string_view name, std::string_view value, std::string& err) {
-    if (name == "fetch") return set_choice(kFetchModeWords, "remote.fetch", value, mode_, err);
-    if (name == "latency") return set_seconds("remote.latency", value, latency_seconds_, err);
-    if (name.empty()) {
-        err = "remote.<Key> needs a key";
-        return false;
-    }
+std::optional<bool> LocalRemoteConfig::set(std::string_view name, std::string_view value,
+                                           std::string& err) {
+    if (auto done = settings_table().set(config_, name, value, err)) return done;
+    std::string_view key;
+    for (auto prefix : {kScriptPrefix, kOldScriptPrefix})
+        if (name.size() > prefix.size() && name.starts_with(prefix) && name[prefix.size()] == '.')
+            key = name.substr(prefix.size() + 1);
+    if (key.empty()) return std::nullopt;
     bool flag = false;
-    if (!set_bool("remote." + std::string(name), value, flag, err)) return false;
-    served_[std::string(name)] = flag;
+    if (!set_bool(name, value, flag, err)) return false;
+    served_[std::string(key)] = flag;
     return true;
 }
 

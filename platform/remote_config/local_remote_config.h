@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 
 #include "platform/local/choice.h"
 #include "platform/local/lifeline.h"
+#include "platform/local/settings_table.h"
 #include "platform/remote_config/remote_config.h"
 #include "platform/service_host.h"
 
@@ -25,7 +27,19 @@ inline constexpr ChoiceTable<FetchMode, 3> kFetchModeWords{
 // reports at all.
 class LocalRemoteConfig final : public RemoteConfig {
 public:
-    LocalRemoteConfig(ServiceHost& host, const nlohmann::json& settings,
+    // The defaults are the declared ones (settings_table()).
+    struct Config {
+        double latency_seconds{};
+        FetchMode mode{};
+    };
+
+    // The "remote_config" settings (see platform/README.md).
+    static const SettingsTable<Config>& settings_table();
+    // The script's names of the service: its settings section, and the older short one.
+    static constexpr std::string_view kScriptPrefix = "remote_config";
+    static constexpr std::string_view kOldScriptPrefix = "remote";
+
+    LocalRemoteConfig(ServiceHost& host, const SettingsFile& settings,
                       const nlohmann::json& served_values);
 
     Subscription subscribe_fetch_completed(FetchCompleted handler) override;
@@ -33,15 +47,15 @@ public:
     void fetch(const UserAttributes& user, const AppAttributes& app) override;
     bool get_bool(std::string_view key, bool fallback) const override;
 
-    // Script names after "remote.": "fetch", "latency", or a key of the document.
-    bool set(std::string_view name, std::string_view value, std::string& err);
+    // A script's `set`: a "remote_config." setting, or "remote_config.<Key>" ("remote.<Key>"),
+    // the served value of a key of the document; nothing when `name` is neither.
+    std::optional<bool> set(std::string_view name, std::string_view value, std::string& err);
 
 private:
     void complete(FetchMode mode);
 
     ServiceHost& host_;
-    double latency_seconds_ = 1.0;
-    FetchMode mode_ = FetchMode::Ok;
+    Config config_;
     nlohmann::json served_;                               // what the server would answer now
     nlohmann::json in_force_ = nlohmann::json::object();  // what the game reads
     bool fetched_ = false;
