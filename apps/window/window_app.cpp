@@ -45,15 +45,6 @@ double seconds_between(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-float setting(const nlohmann::json& s, std::initializer_list<const char*> path, float fallback) {
-    const nlohmann::json* j = &s;
-    for (const char* k : path) {
-        if (!j->is_object() || !j->contains(k)) return fallback;
-        j = &(*j)[k];
-    }
-    return j->is_number() ? j->get<float>() : fallback;
-}
-
 // A desktop window has a keyboard. A page has one where it has a fine pointer too (a mouse or a
 // trackpad): a phone's browser has only the finger, and tells so before the first touch.
 bool device_has_keyboard() {
@@ -367,7 +358,10 @@ struct WindowApp::Session final : app::ScriptHost {
             std::cerr << "quorvane: open " << url << "\n";
             if (!offscreen) SDL_OpenURL(url.c_str());
         };
-        const nlohmann::json& s = r.settings();
+        // The ad SDK's screen and the length of a full-screen ad, as the services read them.
+        const platform::SettingsFile settings{r.settings(), {}};
+        const auto ads = platform::LocalAdNetwork::settings_table().read(settings, nullptr);
+        const auto stage = platform::FullScreenStage::settings_table().read(settings, nullptr);
         batch = std::make_unique<QuadBatch>();
         texts = std::make_unique<TextCache>();
         if (!texts->ready()) std::cerr << "quorvane: no DejaVu font found; texts are not drawn\n";
@@ -383,8 +377,8 @@ struct WindowApp::Session final : app::ScriptHost {
         pictures = std::make_unique<PictureStudio>();
         ui->set_pictures(pictures.get());
         overlays = std::make_unique<ServiceOverlays>(
-            *batch, *texts, setting(s, {"ads", "screen", "width_dp"}, 732),
-            setting(s, {"ads", "full_screen", "duration_seconds"}, 5));
+            *batch, *texts, static_cast<float>(ads.screen_width),
+            static_cast<float>(stage.duration_seconds));
         overlays->set_icons(icons.get());
         pointer.on_press = [this](int finger, Vec2 p) { on_press(finger, p); };
         pointer.on_release = [this](int finger, Vec2 p) { on_release(finger, p); };
