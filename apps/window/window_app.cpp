@@ -366,7 +366,7 @@ struct WindowApp::Session final : app::ScriptHost {
         texts = std::make_unique<TextCache>();
         if (!texts->ready()) std::cerr << "quorvane: no DejaVu font found; texts are not drawn\n";
         scene = std::make_unique<SceneRenderer>();
-        scene->set_render_scale(render_scale(s));
+        scene->set_render_scale(render_scale(r.settings()));
         batch->use_atlas(&texts->atlas());
         ui = std::make_unique<UiRenderer>(*batch, *texts);
         icons = std::make_unique<IconFont>();

@@ -17,6 +17,13 @@ const SettingsTable<GameSettings>& game_settings_table() {
             .noted("ad unit ids, where the scene gives none"),
         setting::text<C>("ads.units.rectangle", &C::rectangle_unit, "").for_game(),
         setting::text<C>("ads.units.interstitial", &C::interstitial_unit, "").for_game(),
+        setting::custom<C>(
+            "window.render_scale", "a render scale (the window checks it)",
+            [](const nlohmann::json&) { return true; }, nullptr,
+            [](C&, const nlohmann::json&) {})
+            .for_game()
+            .default_shown("picked from the frame size")
+            .noted("the window's world picture; --render-scale wins"),
         setting::text<C>("consent.test_device_id", &C::consent_test_device, "")
             .for_game()
             .noted("sent with every consent update, where the scene gives none"),

@@ -11,7 +11,8 @@ namespace {
 // The sections of the settings document, in the order the README lists them.
 constexpr std::string_view kSections[] = {"app",           "ads",       "mediation",
                                           "remote_config", "analytics", "notifications",
-                                          "calendar",      "rate",      "consent"};
+                                          "calendar",      "rate",      "consent",
+                                          "window"};
 
 template <class C>
 void add(std::vector<const SettingDecl*>& out, const SettingsTable<C>& table) {
