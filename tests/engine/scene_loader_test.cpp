@@ -259,6 +259,41 @@ TEST_F(SceneLoaderTest, APrefabInstanceTakesItsOverridesAndLeavesThePrefabAlone)
     EXPECT_TRUE(spawned.active_in_hierarchy());
 }
 
+// An override may land on a child that is itself a prefab instance: its components and keys
+// reach that child, and the other instances of the inner prefab stay as they were.
+TEST_F(SceneLoaderTest, AnOverrideReachesAChildThatIsItselfAPrefabInstance) {
+    content_.prefab("Post", {{"name", "Post"}, {"components", {{{"type", "Text"}, {"text", "post"}}}}});
+    content_.prefab("Corner", {{"name", "Corner"},
+                               {"children",
+                                {{{"prefab", "Post"}, {"name", "Sign"}},
+                                 {{"prefab", "Post"}, {"name", "Other"}}}}});
+    const json stop = {{"components", {{{"type", "Text"}, {"text", "stop"}}}}};
+    json tagged = stop;
+    tagged["tag"] = "Stop";
+    content_.prefab("Street", {{"name", "Street"},
+                               {"children", {{{"prefab", "Corner"}, {"overrides", {{"Sign", stop}}}}}}});
+    enter({{{"prefab", "Corner"}, {"overrides", {{"Sign", tagged}}}},
+           {{"prefab", "Corner"}, {"name", "Quick"}, {"overrides", {{"Sign", stop}}}},
+           {{"prefab", "Street"}},
+           {{"prefab", "Corner"}, {"name", "Plain"}}});
+
+    Object* sign = rt_->find_object("Corner/Sign");
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->get_component<Text>()->text, "stop");
+    EXPECT_EQ(sign->get_components<Text>().size(), 1u);
+    EXPECT_EQ(sign->tag, "Stop");
+    EXPECT_EQ(rt_->find_object("Corner/Other")->get_component<Text>()->text, "post");
+    // Only components given: the quick way, in a scene and inside a prefab.
+    for (const char* path : {"Quick/Sign", "Street/Corner/Sign"}) {
+        SCOPED_TRACE(path);
+        Object* quick = rt_->find_object(path);
+        ASSERT_NE(quick, nullptr);
+        ASSERT_EQ(quick->get_components<Text>().size(), 1u);
+        EXPECT_EQ(quick->get_component<Text>()->text, "stop");
+    }
+    EXPECT_EQ(rt_->find_object("Plain/Sign")->get_component<Text>()->text, "post");
+}
+
 // An instance that only gives components to its root and direct children is built without a
 // merged copy of its prefab, in a scene or inside a prefab; what it builds is what merging builds.
 TEST_F(SceneLoaderTest, AnInstanceMergesTheComponentsItGivesItselfAndItsChildren) {
