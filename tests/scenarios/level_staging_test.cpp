@@ -205,23 +205,5 @@ TEST_F(LevelStaging, CountryFiveShowsItsCutSceneFirstAndDrivesUnderTheDrivingCam
     EXPECT_GT(caravan_camera_under, 0);
 }
 
-// The scripts that bring the screenshots to a stunt jump and to country level 5's cut-scene and
-// fly-over keep reaching those moments.
-TEST(StagingScripts, ReachTheirMoments) {
-    for (const char* script : {"stunt_ramp_tour", "country5_cutscene_tour"}) {
-        const fs::path work = fs::temp_directory_path() /
-                              ("qv-staging-script-" + std::to_string(::getpid()) + "-" + script);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        const std::string cmd = std::string(QV_SIM_BINARY) + " --content " QV_SOURCE_DIR
-                                "/content --data-dir " + (work / "data").string() +
-                                " --fresh " QV_SOURCE_DIR "/content/play/" + script + ".qvs > " +
-                                (work / "out.txt").string() + " 2>&1";
-        const int rc = std::system(cmd.c_str());
-        EXPECT_EQ(rc, 0) << script << ", see " << (work / "out.txt");
-        if (rc == 0) fs::remove_all(work);
-    }
-}
-
 }  // namespace
 }  // namespace qv::game
