@@ -128,7 +128,6 @@ public:
         }
         return config;
     }
-    C defaults() const { return read({nlohmann::json(), {}}, nullptr); }
 
     // The script's `set NAME VALUE` for a setting of this table under its canonical name or an
     // alias; nothing when `name` is not one of them. A bad value changes nothing and says why.
