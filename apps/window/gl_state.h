@@ -32,6 +32,10 @@ public:
     void bind_texture(GLuint texture);  // unit 0, the only one the window uses
     // The texture is gone: a later texture with the same name must be bound again.
     void forget_texture(GLuint texture);
+    // A picture to draw into and show: RGBA, filtered, clamped at its edges; left bound.
+    GLuint new_target_texture(int width, int height);
+    // The depth buffer a picture drawn into needs.
+    static GLuint new_depth_buffer(int width, int height);
     void blend(bool on);
     void blend_func(GLenum src_rgb, GLenum dst_rgb, GLenum src_alpha, GLenum dst_alpha);
     void blend_func(GLenum src, GLenum dst) { blend_func(src, dst, src, dst); }

@@ -146,19 +146,22 @@ ObjectKey object_key(std::string_view k) {
 }
 
 // The keys an instance can set without changing its prefab's content.
-bool places_only(const json& node) {
-    for (auto it = node.cbegin(); it != node.cend(); ++it) {
-        switch (object_key(it.key())) {
-        case ObjectKey::Prefab:
-        case ObjectKey::Name:
-        case ObjectKey::Tag:
-        case ObjectKey::Active:
-        case ObjectKey::Position:
-        case ObjectKey::Rotation:
-        case ObjectKey::Scale: break;
-        default: return false;
-        }
+bool places(ObjectKey k) {
+    switch (k) {
+    case ObjectKey::Prefab:
+    case ObjectKey::Name:
+    case ObjectKey::Tag:
+    case ObjectKey::Active:
+    case ObjectKey::Position:
+    case ObjectKey::Rotation:
+    case ObjectKey::Scale: return true;
+    default: return false;
     }
+}
+
+bool places_only(const json& node) {
+    for (auto it = node.cbegin(); it != node.cend(); ++it)
+        if (!places(object_key(it.key()))) return false;
     return true;
 }
 
@@ -239,18 +242,13 @@ const json* direct_child(const json& root, const std::string& path) {
 bool merges_components_only(const json& node, const json& prefab_root) {
     const json *overrides = nullptr, *components = nullptr;
     for (auto it = node.cbegin(); it != node.cend(); ++it) {
-        switch (object_key(it.key())) {
-        case ObjectKey::Prefab:
-        case ObjectKey::Name:
-        case ObjectKey::Tag:
-        case ObjectKey::Active:
-        case ObjectKey::Position:
-        case ObjectKey::Rotation:
-        case ObjectKey::Scale: break;
-        case ObjectKey::Overrides: overrides = &*it; break;
-        case ObjectKey::Components: components = &*it; break;
-        default: return false;
-        }
+        const ObjectKey k = object_key(it.key());
+        if (k == ObjectKey::Overrides)
+            overrides = &*it;
+        else if (k == ObjectKey::Components)
+            components = &*it;
+        else if (!places(k))
+            return false;
     }
     if (!overrides && !components) return false;
     if (components) {
