@@ -183,9 +183,11 @@ async function run() {
     await browser.evaluate(visibility(true));
     await waitFor('the data stored when the page was hidden', 10, () =>
       browser.evaluate(`!Module.qvStoring && Module.qvStoreCount > ${stores}`));
-    await browser.evaluate(visibility(false));
-    say('hidden and shown again: the data was stored at once');
-    // Then the page comes again from the server.
+    say('hidden: the data was stored at once');
+    // What was stored is what the next page must find. Read while the game is paused: the car
+    // still rolls after the pedal is let go, and shown again it could pick up another coin.
+    coins = await storedCoins();
+    // Then, as when the system ends a hidden app, the page comes again from the server.
     say(`collected ${coins} coins; reloading the page`);
     // The old page is marked, so that only the new one's first frame counts.
     await browser.evaluate('window.qvOldPage = true');
