@@ -16,9 +16,15 @@ namespace {
 
 class TextCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // SDL and its GL driver come up once and stay: the driver keeps what it allocates in its own
+    // globals, and a driver unloaded at SDL_Quit leaves those allocations to read as leaks under
+    // the leak checker.
+    static void SetUpTestSuite() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+        video_ = SDL_Init(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    }
+    void SetUp() override {
+        if (!video_) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -36,10 +42,10 @@ protected:
         texts_.reset();
         if (gl_) SDL_GL_DeleteContext(gl_);
         if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();
     }
 
     static constexpr int kPx = 24;
+    static inline bool video_ = false;
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
     std::unique_ptr<TextCache> texts_;
