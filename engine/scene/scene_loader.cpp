@@ -11,6 +11,7 @@
 
 #include "engine/core/json_reader.h"
 #include "engine/scene/component.h"
+#include "engine/scene/content_json.h"
 #include "engine/scene/registry.h"
 
 namespace qv {
@@ -537,9 +538,23 @@ SceneLoader::SceneLoader(std::filesystem::path content_dir, const AssetLibrary& 
     : content_dir_(std::move(content_dir)), assets_(assets) {}
 
 json SceneLoader::read_json(const std::filesystem::path& file) {
+    const JsonLimits limits{.max_bytes = kMaxFileBytes, .max_depth = kMaxJsonDepth,
+                            .hand_edited = true};
     try {
-        return read_json_file(file, {.max_bytes = kMaxFileBytes, .max_depth = kMaxJsonDepth,
-                                     .hand_edited = true});
+        // A file that reads plainly is parsed the quick way; the general reader reads any other,
+        // and the text the quick way gives up on, so every fault is named as it always was.
+        std::error_code ec;
+        if (!std::filesystem::is_directory(file, ec)) {
+            const auto size = std::filesystem::file_size(file, ec);
+            std::ifstream in;
+            if (!ec && size <= kMaxFileBytes) in.open(file, std::ios::binary);
+            std::string text(in.is_open() ? static_cast<std::size_t>(size) : 0, '\0');
+            if (in.is_open() && in.read(text.data(), static_cast<std::streamsize>(size))) {
+                if (auto doc = parse_content_json(text, kMaxJsonDepth)) return std::move(*doc);
+                return parse_json_text(text, file.string(), limits);
+            }
+        }
+        return read_json_file(file, limits);
     } catch (const JsonReadError& e) {
         throw SceneError(e.what());
     }
