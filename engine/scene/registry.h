@@ -80,6 +80,9 @@ struct GenerateContext {
     std::string where;  // "file: object 'Name': component 'Type'"
     // Reads a JSON file of the content folder by its path there ("scenes/Menu.json").
     std::function<nlohmann::json(const std::string& relative)> read_content;
+    // Set by the loader, which builds prefab instances the generator places (place, in
+    // engine/scene/placement.h) from a compact list; else they are written as JSON objects.
+    bool compact = false;
 
     [[noreturn]] void fail(const std::string& field, const std::string& message) const;
 };

@@ -12,6 +12,7 @@
 #include "engine/core/json_reader.h"
 #include "engine/scene/component.h"
 #include "engine/scene/content_json.h"
+#include "engine/scene/placement.h"
 #include "engine/scene/registry.h"
 
 namespace qv {
@@ -197,6 +198,8 @@ void merge_object(json& base, json&& over) {
             merge_components(base["components"], std::move(v));
         } else if (k == "children") {
             if (!base.contains("children")) base["children"] = json::array();
+            if (is_placement_list(base["children"]))
+                base["children"] = placement_objects(base["children"]);
             for (auto& ch : v) base["children"].push_back(std::move(ch));
         } else {
             base[k] = std::move(v);
@@ -285,6 +288,8 @@ json* find_child_spec(json& node, const std::string& path,
         begin = slash + 1;
         if (at != &node && at->contains("prefab")) materialize(*at);
         json* next = nullptr;
+        if (auto kids = at->find("children"); kids != at->end() && is_placement_list(*kids))
+            *kids = placement_objects(*kids);
         if (at->contains("children"))
             for (auto& ch : (*at)["children"])
                 if (auto n = ch.find("name"); n != ch.end() && n->is_string()
@@ -309,8 +314,13 @@ struct Builder {
     // The expansions asked for so far, by prefab name: a level places the same few pieces
     // hundreds of times. Held until fill is done, which reads their fields.
     std::unordered_map<std::string, std::shared_ptr<const json>> held;
-    // The recoloured components built, likewise held for fill.
+    // The recoloured components built, likewise held for fill, by the component and the fields
+    // merged into it: a town recolours hundreds of houses with a few materials.
     std::vector<std::unique_ptr<json>> merged_components;
+    std::map<std::pair<const json*, const json*>, const json*> merged_by;
+    // The overrides a placed instance's recolour stands for (placement_object), one per child
+    // and material, held for fill too.
+    std::map<std::pair<std::string, std::string>, json> recolours;
 
     // Merges as merge_components does, into a list of the node's components: an entry whose type
     // the list has overrides that component's fields in a copy, any other entry is added. Both
@@ -330,9 +340,14 @@ struct Builder {
                 list.push_back(&c);
                 continue;
             }
-            json& merged = *merged_components.emplace_back(std::make_unique<json>(*list[found]));
-            for (auto it = c.cbegin(); it != c.cend(); ++it) merged[it.key()] = *it;
-            list[found] = &merged;
+            const json*& held_merge = merged_by[{list[found], &c}];
+            if (!held_merge) {
+                json& merged =
+                    *merged_components.emplace_back(std::make_unique<json>(*list[found]));
+                for (auto it = c.cbegin(); it != c.cend(); ++it) merged[it.key()] = *it;
+                held_merge = &merged;
+            }
+            list[found] = held_merge;
         }
     }
 
@@ -356,11 +371,20 @@ struct Builder {
         }
     }
 
+    const json* recolour_of(const Placement& p) {
+        if (p.recolour_child.empty()) return nullptr;
+        json& over = recolours[{p.recolour_child, p.recolour_material}];
+        if (over.is_null()) over = std::move(placement_object(p)["overrides"]);
+        return &over;
+    }
+
     // own: a prefab instance whose name, tag, active and transform replace those of node.
     // recolour: components merged into node's as merge_components would (merges_components_only).
+    // placed: likewise an instance, placed by a generator (place), node its prefab's expansion.
     std::shared_ptr<Object> build(const json& node, Object* parent, int depth,
-                                  const json* own = nullptr, const json* recolour = nullptr) {
-        if (plan && !own && !plan->instances.empty()) {
+                                  const json* own = nullptr, const json* recolour = nullptr,
+                                  const Placement* placed = nullptr) {
+        if (plan && !own && !placed && !plan->instances.empty()) {
             auto it = plan->instances.find(&node);
             if (it != plan->instances.end()) {
                 const auto& in = it->second;
@@ -371,7 +395,7 @@ struct Builder {
         if (!node.is_object())
             fail(parent ? "object '" + parent->path() + "'" : "objects",
                  "an object must be a JSON object");
-        if (!own && expansion) {
+        if (!own && !placed && expansion) {
             auto prefab = node.find("prefab");
             if (prefab != node.end() && prefab->is_string()) {
                 const json* cached = expansion_of(prefab->get_ref<const std::string&>());
@@ -412,9 +436,15 @@ struct Builder {
         };
         take(node, true);
         if (own) take(*own, false);
+        if (placed) {
+            name_key = nullptr;
+            overrides = recolour_of(*placed);
+        }
         if (name_key && !name_key->is_string())
             fail(parent ? "object '" + parent->path() + "'" : "objects", "\"name\" is a text");
-        auto obj = std::make_shared<Object>(name_key ? name_key->get<std::string>() : "Object");
+        auto obj = std::make_shared<Object>(placed     ? placed->name
+                                            : name_key ? name_key->get<std::string>()
+                                                       : "Object");
         if (parent) parent->add_child(obj);
         // Only an error needs the path.
         auto where = [&] { return "object '" + obj->path() + "'"; };
@@ -443,9 +473,27 @@ struct Builder {
                 };
                 return Vec3(coordinate(a[0]), coordinate(a[1]), coordinate(a[2]));
             };
-            obj->transform().set_local_position(vec("position", position, {0, 0, 0}));
-            obj->transform().set_local_euler_angles(vec("rotation", rotation, {0, 0, 0}));
-            obj->transform().set_local_scale(vec("scale", scale, {1, 1, 1}));
+            // A placed instance's own numbers, checked as those of a file.
+            auto placed_vec = [&](const char* name, const std::optional<std::array<double, 3>>& v,
+                                  const json* found, Vec3 def) {
+                if (!v) return vec(name, found, def);
+                for (double x : *v)
+                    if (!std::isfinite(x) || std::fabs(x) > std::numeric_limits<float>::max())
+                        fail(where(), std::string("'") + name + "' holds a number out of range");
+                return Vec3(static_cast<float>((*v)[0]), static_cast<float>((*v)[1]),
+                            static_cast<float>((*v)[2]));
+            };
+            if (placed) {
+                obj->transform().set_local_position(
+                    placed_vec("position", placed->position, position, {0, 0, 0}));
+                obj->transform().set_local_euler_angles(
+                    placed_vec("rotation", placed->rotation, rotation, {0, 0, 0}));
+                obj->transform().set_local_scale(placed_vec("scale", placed->scale, scale, {1, 1, 1}));
+            } else {
+                obj->transform().set_local_position(vec("position", position, {0, 0, 0}));
+                obj->transform().set_local_euler_angles(vec("rotation", rotation, {0, 0, 0}));
+                obj->transform().set_local_scale(vec("scale", scale, {1, 1, 1}));
+            }
         } catch (const json::exception& e) {
             fail(where(), e.what());
         }
@@ -473,7 +521,15 @@ struct Builder {
                 pending.push_back({comp, obj.get(), info, &c});
             }
         }
-        if (children) {
+        if (children && is_placement_list(*children)) {
+            // Held by the expansion being built, like the JSON children; expand checked that
+            // each prefab expands (SceneLoader::generate).
+            for (const Placement& p : read_placements(*children)) {
+                const json* cached = expansion_of(p.prefab);
+                if (!cached) fail(where(), "prefab '" + p.prefab + "' could not be expanded");
+                build(*cached, obj.get(), depth + 1, nullptr, nullptr, &p);
+            }
+        } else if (children) {
             if (!children->is_array()) fail(where(), "'children' is a list");
             // The children an instance recolours (merges_components_only), merged here.
             std::vector<std::pair<const json*, const json*>> recoloured;
@@ -677,15 +733,17 @@ json SceneLoader::expand(json node, const std::string& label, const Chain& chain
     }
     // A part with no prefab anywhere in it is kept whole.
     if (!uses_prefab(node)) return node;
-    if (has_generator(node)) generate(node, label);
+    if (has_generator(node)) generate(node, label, chain, depth, reach);
     for (auto& [k, v] : node.items())
         if (k == "children" && v.is_array()) v = expand_children(v);
     return node;
 }
 
-void SceneLoader::generate(json& node, const std::string& label) const {
+void SceneLoader::generate(json& node, const std::string& label, const Chain& chain, int depth,
+                           int* reach) const {
     for (auto [info, fields] : generators_of(node)) {
         GenerateContext ctx;
+        ctx.compact = true;
         ctx.where = label + ": object '" + node.value("name", std::string("Object")) +
                     "': component '" + info->name + "'";
         ctx.read_content = [this, &ctx](const std::string& relative) {
@@ -698,6 +756,44 @@ void SceneLoader::generate(json& node, const std::string& label) const {
             info->generate(node, own, ctx);
         } catch (const json::exception& e) {
             ctx.fail("", e.what());
+        }
+    }
+    // The instances a generator placed in compact lists (place) are built from their prefabs'
+    // cached expansions, as expand leaves an instance that only places its prefab or recolours
+    // a child. Where one of them could not be left so, its list is written out as the objects
+    // it stands for, which expand then takes the full way, with the errors that way names.
+    auto kids = node.find("children");
+    if (kids == node.end() || !kids->is_array()) return;
+    // One instance of each kind stands for all: whether it is left depends on its prefab and on
+    // the child it recolours, not on its name, placing or material.
+    std::map<std::pair<std::string, std::string>, int> kinds;  // -> how deep it reaches, or -1
+    for (json& group : *kids) {
+        auto list = group.is_object() ? group.find("children") : group.end();
+        if (list == group.end() || !is_placement_list(*list)) continue;
+        // The group is at depth + 1, its instances at depth + 2.
+        const int at = depth + 2;
+        bool left = true;
+        int deepest = 0;
+        for (const Placement& p : read_placements(*list)) {
+            auto [kind, fresh] = kinds.try_emplace({p.prefab, p.recolour_child}, -1);
+            if (fresh && std::find(chain.begin(), chain.end(), p.prefab) == chain.end()) {
+                Expanded cached = expanded_prefab(p.prefab, label);
+                const json instance = placement_object(p);
+                if (cached.node && at + 1 + cached.reach <= kMaxDepth &&
+                    (p.recolour_child.empty() ? places_only(instance)
+                                              : merges_components_only(instance, *cached.node)))
+                    kind->second = at + 1 + cached.reach;
+            }
+            if (kind->second < 0) {
+                left = false;
+                break;
+            }
+            deepest = std::max(deepest, kind->second);
+        }
+        if (!left) {
+            *list = placement_objects(*list);
+        } else if (reach) {
+            *reach = std::max(*reach, deepest);
         }
     }
 }

@@ -94,8 +94,10 @@ private:
         const;
     // Decides how each prefab instance in node is built, raising expand's errors in its order.
     void plan(const nlohmann::json& node, const std::string& label, int depth, Plan& out) const;
-    // Runs the generators an object carries on it (TypeInfo::generate).
-    void generate(nlohmann::json& node, const std::string& label) const;
+    // Runs the generators an object carries on it (TypeInfo::generate), the object at depth
+    // within chain; reach as expand's.
+    void generate(nlohmann::json& node, const std::string& label, const Chain& chain, int depth,
+                  int* reach) const;
     const nlohmann::json& prefab_json(const std::string& name, const std::string& label) const;
     // Null when the prefab does not expand; building an instance the full way then reports why.
     Expanded expanded_prefab(const std::string& name, const std::string& label) const;

@@ -3,7 +3,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "engine/scene/placement.h"
 
 namespace qv::game {
 
@@ -158,47 +161,37 @@ double round_to(double v, double unit) {
     return std::round(v / unit) * unit;
 }
 
-// The pieces below are built in place rather than from initializer lists, which copy every
-// value again: a level writes over a hundred instances, and a level scene loads eight levels.
-json vec(double x, double y, double z, double unit = 0.001) {
+using Vec = std::array<double, 3>;
+
+Vec vec(double x, double y, double z, double unit = 0.001) {
+    return {round_to(x, unit), round_to(y, unit), round_to(z, unit)};
+}
+
+json line_point(double x, double y, double z) {
     json out(json::value_t::array);
     auto& a = out.get_ref<json::array_t&>();
     a.reserve(3);
-    a.emplace_back(round_to(x, unit));
-    a.emplace_back(round_to(y, unit));
-    a.emplace_back(round_to(z, unit));
+    for (double v : vec(x, y, z, 0.01)) a.emplace_back(v);
     return out;
 }
 
-json instance(const char* prefab, std::string name, json position, json rotation = nullptr,
-              json scale = nullptr) {
-    json o(json::value_t::object);
-    auto& m = o.get_ref<json::object_t&>();
-    // In the keys' order, so that each goes in at the end.
-    m.emplace_hint(m.end(), "name", std::move(name));
-    m.emplace_hint(m.end(), "position", std::move(position));
-    m.emplace_hint(m.end(), "prefab", prefab);
-    if (!rotation.is_null()) m.emplace_hint(m.end(), "rotation", std::move(rotation));
-    if (!scale.is_null()) m.emplace_hint(m.end(), "scale", std::move(scale));
-    return o;
+Placement instance(const char* prefab, std::string name, Vec position,
+                   std::optional<Vec> rotation = std::nullopt,
+                   std::optional<Vec> scale = std::nullopt) {
+    Placement p;
+    p.prefab = prefab;
+    p.name = std::move(name);
+    p.position = position;
+    p.rotation = rotation;
+    p.scale = scale;
+    return p;
 }
 
-json group(const char* name, json children) {
-    return {{"name", name}, {"children", std::move(children)}};
-}
-
-// {child: {"components": [{"type": "MeshRenderer", "material": material}]}}
-json recolour(const char* child, const char* material) {
-    json renderer(json::value_t::object);
-    auto& r = renderer.get_ref<json::object_t&>();
-    r.emplace_hint(r.end(), "material", material);
-    r.emplace_hint(r.end(), "type", "MeshRenderer");
-    json components(json::value_t::array);
-    components.get_ref<json::array_t&>().push_back(std::move(renderer));
-    json keys(json::value_t::object);
-    keys.get_ref<json::object_t&>().emplace("components", std::move(components));
+// {"name": name, "children": [the instances]}
+json group(const char* name, const std::vector<Placement>& children, const GenerateContext& ctx) {
     json out(json::value_t::object);
-    out.get_ref<json::object_t&>().emplace(child, std::move(keys));
+    out["name"] = name;
+    place(out, children, ctx);
     return out;
 }
 
@@ -228,7 +221,7 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
     trace(b.route, samples, pieces);
     const double width = b.width, half = width / 2;
 
-    json road = json::array(), marks = json::array(), barriers = json::array();
+    std::vector<Placement> road, marks, barriers;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const Piece& p = pieces[i];
         const std::string n = std::to_string(i);
@@ -268,13 +261,13 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
     auto [rx, rz] = offset(end.x, end.z, end.heading, 0, 8);
     road.push_back(instance("RoadPiece", "RoadRunOff", vec(rx, 0.02, rz), vec(0, end.heading, 0),
                             vec(width, 0.04, 16)));
-    for (auto& m : marks) road.push_back(std::move(m));
+    road.insert(road.end(), marks.begin(), marks.end());
 
     // the town
     Scatter rng(static_cast<std::uint32_t>(std::abs(b.seed)));
     static const char* kHouses[] = {"BuildingCream", "BuildingBrick", "BuildingBlue",
                                     "BuildingGrey", "BuildingMint"};
-    json town = json::array();
+    std::vector<Placement> town;
     int n = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         const auto [x, z, h] = samples[i];
@@ -289,7 +282,7 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
                 } else {
                     const double s = rng.uniform(0.8, 1.3);
                     town.push_back(instance("Tree", "Tree" + std::to_string(n), vec(px, 0, pz),
-                                            nullptr, vec(s, s, s)));
+                                            std::nullopt, vec(s, s, s)));
                 }
                 ++n;
             }
@@ -300,9 +293,11 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
                 if (near_road(px, pz, samples, half + 10)) continue;
                 const char* material = kHouses[rng.below(5)];
                 const double tall = rng.uniform(0.8, 1.6);
-                json house = instance("Building", "House" + std::to_string(n), vec(px, 0, pz),
-                                      vec(0, h + (side > 0 ? 90 : -90), 0), vec(1, tall, 1));
-                house["overrides"] = recolour("Block", material);
+                Placement house = instance("Building", "House" + std::to_string(n),
+                                           vec(px, 0, pz), vec(0, h + (side > 0 ? 90 : -90), 0),
+                                           vec(1, tall, 1));
+                house.recolour_child = "Block";
+                house.recolour_material = material;
                 town.push_back(std::move(house));
                 ++n;
             }
@@ -312,9 +307,10 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
                 auto [px, pz] = offset(x, z, h, side * (half + 9 + rng.uniform(0, 3)));
                 if (near_road(px, pz, samples, half + 6)) continue;
                 const double s = rng.uniform(0.9, 1.5);
-                json tree = instance("Tree", "Tree" + std::to_string(n), vec(px, 0, pz), nullptr,
-                                     vec(s, s, s));
-                tree["overrides"] = recolour("Crown", "TreeLeavesLight");
+                Placement tree = instance("Tree", "Tree" + std::to_string(n), vec(px, 0, pz),
+                                          std::nullopt, vec(s, s, s));
+                tree.recolour_child = "Crown";
+                tree.recolour_material = "TreeLeavesLight";
                 town.push_back(std::move(tree));
                 ++n;
             }
@@ -322,7 +318,7 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
     }
 
     // a coin every third sample, clear of the start and of the goal
-    json coins = json::array();
+    std::vector<Placement> coins;
     if (samples.size() > 11)
         for (std::size_t i = 5, k = 0; i < samples.size() - 6; i += 3, ++k)
             coins.push_back(instance("Coin", "Coin" + std::to_string(k),
@@ -333,11 +329,12 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
     std::vector<Sample> picks;
     for (std::size_t i = 0; i < samples.size(); i += 6) picks.push_back(samples[i]);
     if ((samples.size() - 1) % 6 != 0) picks.push_back(samples.back());
-    json waypoints = json::array(), line = json::array(), points = json::array();
+    std::vector<Placement> waypoints;
+    json line = json::array(), points = json::array();
     for (std::size_t i = 0; i < picks.size(); ++i) {
         waypoints.push_back(instance("Waypoint", "WP" + std::to_string(i),
                                      vec(picks[i].x, 0.3, picks[i].z)));
-        line.push_back(vec(picks[i].x, 0.15, picks[i].z, 0.01));
+        line.push_back(line_point(picks[i].x, 0.15, picks[i].z));
         points.push_back("../Route/WP" + std::to_string(i));
     }
     json trail = {
@@ -360,11 +357,11 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
             child["position"] = vec(end.x, 0, end.z);
             child["rotation"] = vec(0, end.heading, 0);
         }
-    kids.push_back(group("Road", std::move(road)));
-    kids.push_back(group("Barriers", std::move(barriers)));
-    kids.push_back(group("Town", std::move(town)));
-    kids.push_back(group("Coins", std::move(coins)));
-    kids.push_back(group("Route", std::move(waypoints)));
+    kids.push_back(group("Road", road, ctx));
+    kids.push_back(group("Barriers", barriers, ctx));
+    kids.push_back(group("Town", town, ctx));
+    kids.push_back(group("Coins", coins, ctx));
+    kids.push_back(group("Route", waypoints, ctx));
     kids.push_back(std::move(trail));
 }
 

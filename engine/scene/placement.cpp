@@ -1,0 +1,148 @@
+#include "engine/scene/placement.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace qv {
+
+namespace {
+
+using json = nlohmann::json;
+using Bytes = json::binary_t::container_type;
+
+// Marks the list among binary values.
+constexpr std::uint8_t kSubtype = 0x51;
+
+enum Flags : std::uint8_t { kRotation = 1, kScale = 2, kRecolour = 4 };
+
+void put_text(Bytes& out, const std::string& s) {
+    const auto n = static_cast<std::uint32_t>(s.size());
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&n);
+    out.insert(out.end(), b, b + sizeof n);
+    out.insert(out.end(), s.begin(), s.end());
+}
+
+void put_vec(Bytes& out, const std::array<double, 3>& v) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(v.data());
+    out.insert(out.end(), b, b + sizeof(double) * 3);
+}
+
+void put(Bytes& out, const Placement& p) {
+    std::uint8_t flags = 0;
+    if (p.rotation) flags |= kRotation;
+    if (p.scale) flags |= kScale;
+    if (!p.recolour_child.empty()) flags |= kRecolour;
+    out.push_back(flags);
+    put_text(out, p.prefab);
+    put_text(out, p.name);
+    put_vec(out, p.position);
+    if (p.rotation) put_vec(out, *p.rotation);
+    if (p.scale) put_vec(out, *p.scale);
+    if (flags & kRecolour) {
+        put_text(out, p.recolour_child);
+        put_text(out, p.recolour_material);
+    }
+}
+
+class Cursor {
+public:
+    explicit Cursor(const Bytes& b) : at_(b.data()), end_(b.data() + b.size()) {}
+    bool done() const { return at_ >= end_; }
+    std::uint8_t byte() { return *at_++; }
+    std::string text() {
+        std::uint32_t n;
+        std::memcpy(&n, at_, sizeof n);
+        at_ += sizeof n;
+        std::string s(reinterpret_cast<const char*>(at_), n);
+        at_ += n;
+        return s;
+    }
+    std::array<double, 3> vec() {
+        std::array<double, 3> v;
+        std::memcpy(v.data(), at_, sizeof(double) * 3);
+        at_ += sizeof(double) * 3;
+        return v;
+    }
+
+private:
+    const std::uint8_t* at_;
+    const std::uint8_t* end_;
+};
+
+json vec_json(const std::array<double, 3>& v) {
+    json out(json::value_t::array);
+    auto& a = out.get_ref<json::array_t&>();
+    a.reserve(3);
+    for (double x : v) a.emplace_back(x);
+    return out;
+}
+
+}  // namespace
+
+void place(json& group, const std::vector<Placement>& items, const GenerateContext& ctx) {
+    json& kids = group["children"];
+    if (ctx.compact && (kids.is_null() || is_placement_list(kids))) {
+        if (kids.is_null()) kids = json::binary({}, kSubtype);
+        Bytes& bytes = kids.get_binary();
+        for (const Placement& p : items) put(bytes, p);
+        return;
+    }
+    if (is_placement_list(kids)) kids = placement_objects(kids);
+    if (kids.is_null()) kids = json::array();
+    auto& list = kids.get_ref<json::array_t&>();
+    list.reserve(list.size() + items.size());
+    for (const Placement& p : items) list.push_back(placement_object(p));
+}
+
+bool is_placement_list(const json& children) {
+    return children.is_binary() && children.get_binary().has_subtype() &&
+           children.get_binary().subtype() == kSubtype;
+}
+
+std::vector<Placement> read_placements(const json& children) {
+    std::vector<Placement> out;
+    Cursor in(children.get_binary());
+    while (!in.done()) {
+        Placement& p = out.emplace_back();
+        const std::uint8_t flags = in.byte();
+        p.prefab = in.text();
+        p.name = in.text();
+        p.position = in.vec();
+        if (flags & kRotation) p.rotation = in.vec();
+        if (flags & kScale) p.scale = in.vec();
+        if (flags & kRecolour) {
+            p.recolour_child = in.text();
+            p.recolour_material = in.text();
+        }
+    }
+    return out;
+}
+
+json placement_object(const Placement& p) {
+    json o(json::value_t::object);
+    auto& m = o.get_ref<json::object_t&>();
+    m.emplace("name", p.name);
+    m.emplace("position", vec_json(p.position));
+    m.emplace("prefab", p.prefab);
+    if (p.rotation) m.emplace("rotation", vec_json(*p.rotation));
+    if (p.scale) m.emplace("scale", vec_json(*p.scale));
+    if (!p.recolour_child.empty()) {
+        json renderer(json::value_t::object);
+        renderer["material"] = p.recolour_material;
+        renderer["type"] = "MeshRenderer";
+        json keys(json::value_t::object);
+        keys["components"] = json::array({std::move(renderer)});
+        json over(json::value_t::object);
+        over[p.recolour_child] = std::move(keys);
+        m.emplace("overrides", std::move(over));
+    }
+    return o;
+}
+
+json placement_objects(const json& children) {
+    json out = json::array();
+    for (const Placement& p : read_placements(children)) out.push_back(placement_object(p));
+    return out;
+}
+
+}  // namespace qv
