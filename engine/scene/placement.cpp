@@ -84,6 +84,7 @@ void place(json& group, const std::vector<Placement>& items, const GenerateConte
     if (ctx.compact && (kids.is_null() || is_placement_list(kids))) {
         if (kids.is_null()) kids = json::binary({}, kSubtype);
         Bytes& bytes = kids.get_binary();
+        bytes.reserve(bytes.size() + items.size() * 96);
         for (const Placement& p : items) put(bytes, p);
         return;
     }

@@ -121,6 +121,8 @@ struct Pending {
     Object* object;
     const TypeInfo* info;
     const json* fields;  // in the document being built, which outlives the build
+    // The entry lies in a prefab's cached expansion, and so is met again on each instance.
+    bool shared = false;
 };
 
 // The keys of an object, told apart by length first: the builder and the expansion ask this of
@@ -318,6 +320,25 @@ struct Builder {
     // merged into it: a town recolours hundreds of houses with a few materials.
     std::vector<std::unique_ptr<json>> merged_components;
     std::map<std::pair<const json*, const json*>, const json*> merged_by;
+    // Whether the node being built lies in a prefab's cached expansion; set while one is built.
+    bool shared = false;
+    struct Sharing {
+        Sharing(Builder& b, bool on) : b(b), was(b.shared) { b.shared = on; }
+        ~Sharing() { b.shared = was; }
+        Builder& b;
+        bool was;
+    };
+    // The type of each shared component entry met, by the entry.
+    std::unordered_map<const json*, const TypeInfo*> types;
+    // The fields of each shared component entry met whose keys are all known, by the entry, with the
+    // field each key fills (null: "enabled"), in the entry's order.
+    struct Field {
+        const std::string* key;
+        const FieldInfo* info;
+        const json* value;
+    };
+    std::unordered_map<const json*, std::vector<Field>> known_fields;
+
     // The overrides a placed instance's recolour stands for (placement_object), one per child
     // and material, held for fill too.
     std::map<std::pair<std::string, std::string>, json> recolours;
@@ -381,15 +402,21 @@ struct Builder {
     // own: a prefab instance whose name, tag, active and transform replace those of node.
     // recolour: components merged into node's as merge_components would (merges_components_only).
     // placed: likewise an instance, placed by a generator (place), node its prefab's expansion.
+    // shared_recolour: recolour is a placed instance's (recolour_of), met again on its like.
     std::shared_ptr<Object> build(const json& node, Object* parent, int depth,
                                   const json* own = nullptr, const json* recolour = nullptr,
-                                  const Placement* placed = nullptr) {
+                                  const Placement* placed = nullptr,
+                                  bool shared_recolour = false) {
         if (plan && !own && !placed && !plan->instances.empty()) {
             auto it = plan->instances.find(&node);
             if (it != plan->instances.end()) {
                 const auto& in = it->second;
-                return in.prefab ? build(*in.prefab, parent, depth, &node)
-                                 : build(in.expanded, parent, depth);
+                if (!in.prefab) {
+                    Sharing unique(*this, false);
+                    return build(in.expanded, parent, depth);
+                }
+                Sharing cached(*this, true);
+                return build(*in.prefab, parent, depth, &node);
             }
         }
         if (!node.is_object())
@@ -402,6 +429,7 @@ struct Builder {
                 if (!cached)
                     fail(parent ? "object '" + parent->path() + "'" : "objects",
                          "prefab '" + prefab->get<std::string>() + "' could not be expanded");
+                Sharing in_cached(*this, true);
                 return build(*cached, parent, depth, &node);
             }
         }
@@ -504,21 +532,32 @@ struct Builder {
             std::vector<const json*> list;
             if (components)
                 for (auto& c : *components) list.push_back(&c);
+            const std::size_t written = list.size();
             if (recolour) recolour_components(list, *recolour);
-            for (const json* entry : list) {
-                const json& c = *entry;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const json& c = *list[i];
+                const bool reused =
+                    shared && (i < written && list[i] == &(*components)[i] ? true : shared_recolour);
                 auto type = c.is_object() ? c.find("type") : c.end();
                 if (type == c.end() || !type->is_string())
                     fail(where(), "every component needs a \"type\"");
                 const std::string& name = type->get_ref<const std::string&>();
-                const TypeInfo* info = Registry::get().find(name);
+                // An entry of a cached expansion is met once per instance of its prefab.
+                const TypeInfo* info = nullptr;
+                if (reused) {
+                    const TypeInfo*& known = types[&c];
+                    if (!known) known = Registry::get().find(name);
+                    info = known;
+                } else {
+                    info = Registry::get().find(name);
+                }
                 if (!info) {
                     collecting([&] { fail(where(), "unknown component type '" + name + "'"); });
                     continue;
                 }
                 auto comp = info->make();
                 obj->attach(comp);
-                pending.push_back({comp, obj.get(), info, &c});
+                pending.push_back({comp, obj.get(), info, &c, reused});
             }
         }
         if (children && is_placement_list(*children)) {
@@ -527,6 +566,7 @@ struct Builder {
             for (const Placement& p : read_placements(*children)) {
                 const json* cached = expansion_of(p.prefab);
                 if (!cached) fail(where(), "prefab '" + p.prefab + "' could not be expanded");
+                Sharing in_cached(*this, true);
                 build(*cached, obj.get(), depth + 1, nullptr, nullptr, &p);
             }
         } else if (children) {
@@ -540,7 +580,7 @@ struct Builder {
                 const json* over = nullptr;
                 for (auto [child, with] : recoloured)
                     if (child == &ch) over = &(*with)["components"];
-                build(ch, obj.get(), depth + 1, nullptr, over);
+                build(ch, obj.get(), depth + 1, nullptr, over, nullptr, placed != nullptr);
             }
         }
         return obj;
@@ -556,26 +596,24 @@ struct Builder {
         for (auto& p : pending) {
             ctx.self = p.object;
             ctx.component = p.info->name;
-            for (auto& item : p.fields->items()) {
-                const std::string& k = item.key();
-                const json& v = item.value();
-                if (k == "type") continue;
-                ctx.field = k;
-                // Bindings named in the capture: the web build's compiler predates capturing them.
-                collecting([&, &k = k, &v = v] {
-                    if (k == "enabled") {
-                        if (!v.is_boolean()) ctx.fail("expected true or false");
-                        p.component->set_enabled(v.get<bool>());
-                        return;
-                    }
-                    const FieldInfo* f = p.info->find_field(k);
-                    if (!f) ctx.fail("unknown field");
-                    try {
-                        f->read(*p.component, v, ctx);
-                    } catch (const json::exception& e) {
-                        ctx.fail(e.what());
-                    }
-                });
+            if (const std::vector<Field>* fields = p.shared ? fields_of(p) : nullptr) {
+                for (const Field& f : *fields) {
+                    ctx.field = *f.key;
+                    collecting([&] {
+                        if (!f.info) {
+                            if (!f.value->is_boolean()) ctx.fail("expected true or false");
+                            p.component->set_enabled(f.value->get<bool>());
+                            return;
+                        }
+                        try {
+                            f.info->read(*p.component, *f.value, ctx);
+                        } catch (const json::exception& e) {
+                            ctx.fail(e.what());
+                        }
+                    });
+                }
+            } else {
+                read_fields(p, ctx);
             }
             ctx.field.clear();
             if (p.info->validate) {
@@ -584,6 +622,46 @@ struct Builder {
                     if (!err.empty()) ctx.fail(err);
                 });
             }
+        }
+    }
+
+    // The fields of p's entry when every key of it is known, resolved once per entry.
+    const std::vector<Field>* fields_of(const Pending& p) {
+        auto it = known_fields.find(p.fields);
+        if (it != known_fields.end()) return &it->second;
+        std::vector<Field> fields;
+        for (auto item = p.fields->cbegin(); item != p.fields->cend(); ++item) {
+            const std::string& k = item.key();
+            if (k == "type") continue;
+            const FieldInfo* f = k == "enabled" ? nullptr : p.info->find_field(k);
+            if (!f && k != "enabled") return nullptr;
+            fields.push_back({&k, f, &*item});
+        }
+        return &known_fields.emplace(p.fields, std::move(fields)).first->second;
+    }
+
+    // Reads p's fields one by one, naming an unknown one.
+    void read_fields(const Pending& p, LoadContext& ctx) {
+        for (auto& item : p.fields->items()) {
+            const std::string& k = item.key();
+            const json& v = item.value();
+            if (k == "type") continue;
+            ctx.field = k;
+            // Bindings named in the capture: the web build's compiler predates capturing them.
+            collecting([&, &k = k, &v = v] {
+                if (k == "enabled") {
+                    if (!v.is_boolean()) ctx.fail("expected true or false");
+                    p.component->set_enabled(v.get<bool>());
+                    return;
+                }
+                const FieldInfo* f = p.info->find_field(k);
+                if (!f) ctx.fail("unknown field");
+                try {
+                    f->read(*p.component, v, ctx);
+                } catch (const json::exception& e) {
+                    ctx.fail(e.what());
+                }
+            });
         }
     }
 };
@@ -622,7 +700,8 @@ void SceneLoader::forget_prefabs() {
     expanded_.clear();
 }
 
-const json& SceneLoader::prefab_json(const std::string& name, const std::string& label) const {
+std::shared_ptr<const json> SceneLoader::prefab_file(const std::string& name,
+                                                     const std::string& label) const {
     std::lock_guard lock(prefab_mutex_);
     auto it = prefabs_.find(name);
     if (it != prefabs_.end()) return it->second;
@@ -630,7 +709,7 @@ const json& SceneLoader::prefab_json(const std::string& name, const std::string&
     auto file = content_dir_ / "prefabs" / (name + ".json");
     if (!std::filesystem::exists(file))
         throw SceneError(label + ": no prefab named '" + name + "' (" + file.string() + ")");
-    return prefabs_.emplace(name, read_json(file)).first->second;
+    return prefabs_.emplace(name, std::make_shared<const json>(read_json(file))).first->second;
 }
 
 // Replaces prefab instances by the prefab's content with the instance's overrides, recursively.
@@ -816,15 +895,22 @@ SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
     thread_local std::set<std::pair<const SceneLoader*, std::string>> expanding;
     const auto key = std::make_pair(this, name);
     if (expanding.count(key)) return {};
-    const json& raw = prefab_json(name, label);  // its errors are the ones expand would give
+    // Its errors are the ones expand would give.
+    const std::shared_ptr<const json> raw = prefab_file(name, label);
     Expanded e;
     expanding.insert(key);
-    try {
-        // The root is merged whatever it is, so that an instance of it builds from its content.
-        e.node = std::make_shared<const json>(
-            expand(raw, "prefab " + name, 0, &e.reach, /*defer=*/false));
-    } catch (const std::exception&) {
-        e = {};  // kept: a faulty prefab is not expanded again on each of its instances
+    if (raw->is_object() && !uses_prefab(*raw)) {
+        // Expanding it would give a copy of it as it is: most prefabs are such pieces.
+        e.node = raw;
+    } else {
+        try {
+            // The root is merged whatever it is, so that an instance of it builds from its
+            // content.
+            e.node = std::make_shared<const json>(
+                expand(*raw, "prefab " + name, 0, &e.reach, /*defer=*/false));
+        } catch (const std::exception&) {
+            e = {};  // kept: a faulty prefab is not expanded again on each of its instances
+        }
     }
     expanding.erase(key);
     // Another load may have expanded it meanwhile; either copy is the same.

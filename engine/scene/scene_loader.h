@@ -98,7 +98,12 @@ private:
     // within chain; reach as expand's.
     void generate(nlohmann::json& node, const std::string& label, const Chain& chain, int depth,
                   int* reach) const;
-    const nlohmann::json& prefab_json(const std::string& name, const std::string& label) const;
+    const nlohmann::json& prefab_json(const std::string& name, const std::string& label) const {
+        return *prefab_file(name, label);
+    }
+    // The prefab's file as read; shared with its expansion when expanding changes nothing.
+    std::shared_ptr<const nlohmann::json> prefab_file(const std::string& name,
+                                                      const std::string& label) const;
     // Null when the prefab does not expand; building an instance the full way then reports why.
     Expanded expanded_prefab(const std::string& name, const std::string& label) const;
 
@@ -106,7 +111,7 @@ private:
     const AssetLibrary& assets_;
     std::vector<std::string>* faults_ = nullptr;
     mutable std::mutex prefab_mutex_;
-    mutable std::map<std::string, nlohmann::json> prefabs_;
+    mutable std::map<std::string, std::shared_ptr<const nlohmann::json>> prefabs_;
     mutable std::map<std::string, Expanded> expanded_;
 };
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -222,6 +223,8 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
     const double width = b.width, half = width / 2;
 
     std::vector<Placement> road, marks, barriers;
+    // About one a sample of each: a thousand instances are not moved again as the lists grow.
+    for (auto* list : {&road, &marks, &barriers}) list->reserve(samples.size() + 8);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const Piece& p = pieces[i];
         const std::string n = std::to_string(i);
@@ -261,13 +264,15 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
     auto [rx, rz] = offset(end.x, end.z, end.heading, 0, 8);
     road.push_back(instance("RoadPiece", "RoadRunOff", vec(rx, 0.02, rz), vec(0, end.heading, 0),
                             vec(width, 0.04, 16)));
-    road.insert(road.end(), marks.begin(), marks.end());
+    road.insert(road.end(), std::make_move_iterator(marks.begin()),
+                std::make_move_iterator(marks.end()));
 
     // the town
     Scatter rng(static_cast<std::uint32_t>(std::abs(b.seed)));
     static const char* kHouses[] = {"BuildingCream", "BuildingBrick", "BuildingBlue",
                                     "BuildingGrey", "BuildingMint"};
     std::vector<Placement> town;
+    town.reserve(samples.size());
     int n = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         const auto [x, z, h] = samples[i];
@@ -319,6 +324,7 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
 
     // a coin every third sample, clear of the start and of the goal
     std::vector<Placement> coins;
+    coins.reserve(samples.size() / 3 + 1);
     if (samples.size() > 11)
         for (std::size_t i = 5, k = 0; i < samples.size() - 6; i += 3, ++k)
             coins.push_back(instance("Coin", "Coin" + std::to_string(k),
