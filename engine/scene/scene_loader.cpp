@@ -348,10 +348,14 @@ struct Builder {
     // lists are typed (merges_components_only), so an added entry is never matched by a later one.
     void recolour_components(std::vector<const json*>& list, const json& over) {
         const std::size_t own = list.size();
-        std::map<std::string_view, int> seen;
+        // How many entries of each type came before: a recolour names one or two.
+        std::vector<std::pair<std::string_view, int>> seen;
         for (const json& c : over) {
             const std::string& type = c["type"].get_ref<const std::string&>();
-            const int nth = seen[type]++;
+            auto was = std::find_if(seen.begin(), seen.end(),
+                                    [&](const auto& e) { return e.first == type; });
+            if (was == seen.end()) was = seen.insert(seen.end(), {type, 0});
+            const int nth = was->second++;
             std::size_t found = own;
             int count = 0;
             for (std::size_t i = 0; i < own && found == own; ++i)
@@ -519,7 +523,11 @@ struct Builder {
                 obj->transform().set_local_scale(placed_vec("scale", placed->scale, scale, {1, 1, 1}));
             } else {
                 obj->transform().set_local_position(vec("position", position, {0, 0, 0}));
-                obj->transform().set_local_euler_angles(vec("rotation", rotation, {0, 0, 0}));
+                // No turn is the identity, exactly as the angles (0, 0, 0) give it.
+                if (rotation)
+                    obj->transform().set_local_euler_angles(vec("rotation", rotation, {0, 0, 0}));
+                else
+                    obj->transform().set_local_rotation(Quat(1, 0, 0, 0));
                 obj->transform().set_local_scale(vec("scale", scale, {1, 1, 1}));
             }
         } catch (const json::exception& e) {
@@ -538,20 +546,18 @@ struct Builder {
                 const json& c = *list[i];
                 const bool reused =
                     shared && (i < written && list[i] == &(*components)[i] ? true : shared_recolour);
-                auto type = c.is_object() ? c.find("type") : c.end();
-                if (type == c.end() || !type->is_string())
-                    fail(where(), "every component needs a \"type\"");
-                const std::string& name = type->get_ref<const std::string&>();
                 // An entry of a cached expansion is met once per instance of its prefab.
-                const TypeInfo* info = nullptr;
-                if (reused) {
-                    const TypeInfo*& known = types[&c];
-                    if (!known) known = Registry::get().find(name);
-                    info = known;
-                } else {
-                    info = Registry::get().find(name);
+                const TypeInfo** known = reused ? &types[&c] : nullptr;
+                const TypeInfo* info = known ? *known : nullptr;
+                if (!info) {
+                    auto type = c.is_object() ? c.find("type") : c.end();
+                    if (type == c.end() || !type->is_string())
+                        fail(where(), "every component needs a \"type\"");
+                    info = Registry::get().find(type->get_ref<const std::string&>());
+                    if (known) *known = info;
                 }
                 if (!info) {
+                    const std::string& name = c["type"].get_ref<const std::string&>();
                     collecting([&] { fail(where(), "unknown component type '" + name + "'"); });
                     continue;
                 }
