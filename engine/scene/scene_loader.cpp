@@ -710,12 +710,14 @@ std::shared_ptr<const json> SceneLoader::prefab_file(const std::string& name,
                                                      const std::string& label) const {
     std::lock_guard lock(prefab_mutex_);
     auto it = prefabs_.find(name);
-    if (it != prefabs_.end()) return it->second;
+    if (it != prefabs_.end() && it->second) return it->second;
     if (!safe_relative_name(name)) throw SceneError(label + ": bad prefab name '" + name + "'");
     auto file = content_dir_ / "prefabs" / (name + ".json");
     if (!std::filesystem::exists(file))
         throw SceneError(label + ": no prefab named '" + name + "' (" + file.string() + ")");
-    return prefabs_.emplace(name, std::make_shared<const json>(read_json(file))).first->second;
+    auto doc = std::make_shared<json>(read_json(file));
+    prefabs_.insert_or_assign(name, doc);
+    return doc;
 }
 
 // Replaces prefab instances by the prefab's content with the instance's overrides, recursively.
@@ -909,11 +911,23 @@ SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
         // Expanding it would give a copy of it as it is: most prefabs are such pieces.
         e.node = raw;
     } else {
+        // The expansion takes the file's document when no one else holds it, rather than a
+        // copy: a level's or a HUD's is no longer needed as read.
+        json doc;
+        {
+            std::lock_guard lock(prefab_mutex_);
+            auto it = prefabs_.find(name);
+            if (it != prefabs_.end() && it->second == raw && raw.use_count() == 2) {
+                doc = std::move(*it->second);
+                it->second.reset();
+            }
+        }
+        if (doc.is_null()) doc = *raw;
         try {
             // The root is merged whatever it is, so that an instance of it builds from its
             // content.
             e.node = std::make_shared<const json>(
-                expand(*raw, "prefab " + name, 0, &e.reach, /*defer=*/false));
+                expand(std::move(doc), "prefab " + name, 0, &e.reach, /*defer=*/false));
         } catch (const std::exception&) {
             e = {};  // kept: a faulty prefab is not expanded again on each of its instances
         }

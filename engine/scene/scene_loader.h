@@ -101,7 +101,8 @@ private:
     const nlohmann::json& prefab_json(const std::string& name, const std::string& label) const {
         return *prefab_file(name, label);
     }
-    // The prefab's file as read; shared with its expansion when expanding changes nothing.
+    // The prefab's file as read; shared with its expansion when expanding changes nothing, else
+    // handed to the expansion and read again should a fault need it.
     std::shared_ptr<const nlohmann::json> prefab_file(const std::string& name,
                                                       const std::string& label) const;
     // Null when the prefab does not expand; building an instance the full way then reports why.
@@ -111,7 +112,7 @@ private:
     const AssetLibrary& assets_;
     std::vector<std::string>* faults_ = nullptr;
     mutable std::mutex prefab_mutex_;
-    mutable std::map<std::string, std::shared_ptr<const nlohmann::json>> prefabs_;
+    mutable std::map<std::string, std::shared_ptr<nlohmann::json>> prefabs_;  // null: handed on
     mutable std::map<std::string, Expanded> expanded_;
 };
 
