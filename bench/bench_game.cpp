@@ -3,7 +3,7 @@
 //     second with physics: at least 500 times faster than real time, under 360 ms;
 //   - the road of a fresh install from the first scene to the second level: consent, splash,
 //     menu, career level 1 chosen, the level driven to its goal, the countdown, level 2 up;
-//   - each scene file read and built: under 10 ms, both with a fresh loader (its prefabs read
+//   - each scene file read and built: under 3 ms, both with a fresh loader (its prefabs read
 //     from disk) and with the runtime's loader, whose prefabs are already read.
 #include <benchmark/benchmark.h>
 
