@@ -65,8 +65,9 @@ void describe(const Object& o, std::string& out) {
                   o.path().c_str(), p.x, p.y, p.z, r.x, r.y, r.z, s.x, s.y, s.z);
     out += line;
     for (const auto& c : o.components()) {
-        out += " " + registered_type_name(typeid(*c));
-        if (auto* m = dynamic_cast<const MeshRenderer*>(c.get()))
+        const Component& component = *c;
+        out += " " + registered_type_name(typeid(component));
+        if (auto* m = dynamic_cast<const MeshRenderer*>(&component))
             out += ":" + (m->material ? m->material->name : std::string("-"));
     }
     out += "\n";
@@ -110,8 +111,8 @@ protected:
 };
 
 // Instances placed compactly build the very objects their JSON would: in a scene, in a prefab
-// built from its cached expansion, and in an instance whose override reaches into the row,
-// which needs the row as JSON objects.
+// built from its cached expansion, and in instances whose overrides reach into the row or add to
+// it, which need the row as JSON objects.
 TEST_F(PlacementTest, PlacedInstancesBuildAsTheObjectsTheyStandFor) {
     content_.prefab("Farm", {{"name", "Farm"}, {"components", {planter({{"count", 9}})}}});
     content_.prefab("FarmWritten",
@@ -122,7 +123,10 @@ TEST_F(PlacementTest, PlacedInstancesBuildAsTheObjectsTheyStandFor) {
                     {{"prefab", farm}},
                     {{"prefab", farm},
                      {"name", "Moved"},
-                     {"overrides", {{"Row/Piece5", {{"position", {7, 8, 9}}}}}}}};
+                     {"overrides", {{"Row/Piece5", {{"position", {7, 8, 9}}}}}}},
+                    {{"prefab", farm},
+                     {"name", "Grown"},
+                     {"overrides", {{"Row", {{"children", {{{"name", "Extra"}}}}}}}}}};
     };
     json written = scene("FarmWritten");
     written[0]["components"][0]["objects"] = true;
@@ -130,6 +134,8 @@ TEST_F(PlacementTest, PlacedInstancesBuildAsTheObjectsTheyStandFor) {
     EXPECT_EQ(compact, objects);
     EXPECT_NE(compact.find("Farm/Row/Piece8 "), std::string::npos) << compact;
     EXPECT_NE(compact.find("Moved/Row/Piece5 (7.0000 8.0000 9.0000)"), std::string::npos);
+    EXPECT_NE(compact.find("Grown/Row/Piece8 "), std::string::npos);
+    EXPECT_NE(compact.find("Grown/Row/Extra "), std::string::npos);
     const auto top = compact.find("Field/Row/Piece1/Top ");
     ASSERT_NE(top, std::string::npos) << compact;
     EXPECT_NE(compact.substr(top, compact.find('\n', top) - top).find("MeshRenderer:Chrome"),
