@@ -41,22 +41,40 @@ void generate_buttons(json& grid, const json& fields, const GenerateContext& ctx
     json& kids = grid["children"];
     if (kids.is_null()) kids = json::array();
     if (!kids.is_array()) ctx.fail("", "'children' is a list");
+    // Each piece is built in place and moved on: written as nested lists, every value was copied
+    // again at each level, and a menu writes a button for each of its levels.
     for (int i = 0; i < count; ++i) {
         const int col = i % g.columns, row = i / g.columns;
         json clicks = json::array();
         for (const auto& b : g.onClick) clicks.push_back(with_index(b, i));
-        json rect = {{"type", "RectTransform"},
-                     {"anchoredPosition", {g.first.x + g.step.x * col, g.first.y + g.step.y * row}},
-                     {"sizeDelta", {g.size.x, g.size.y}}};
-        json button = {{"type", "Button"}, {"interactable", i == 0}, {"onClick", clicks}};
-        json number = {{"type", "Text"}, {"text", std::to_string(i + 1)}};
-        json components = json::array({rect, button});
+        json rect(json::value_t::object);
+        rect["type"] = "RectTransform";
+        rect["anchoredPosition"] = {g.first.x + g.step.x * col, g.first.y + g.step.y * row};
+        rect["sizeDelta"] = {g.size.x, g.size.y};
+        json button(json::value_t::object);
+        button["type"] = "Button";
+        button["interactable"] = i == 0;
+        button["onClick"] = std::move(clicks);
+        json components = json::array();
+        components.push_back(std::move(rect));
+        components.push_back(std::move(button));
         if (!g.picture.empty())
             components.push_back({{"type", "Image"}, {"color", {1, 1, 1, 1}}, {"sprite", g.picture}});
-        kids.push_back({{"prefab", "LevelButton"},
-                        {"name", g.prefix + "Button" + std::to_string(i + 1)},
-                        {"components", components},
-                        {"overrides", {{"Number", {{"components", json::array({number})}}}}}});
+        json number(json::value_t::object);
+        number["type"] = "Text";
+        number["text"] = std::to_string(i + 1);
+        json number_components = json::array();
+        number_components.push_back(std::move(number));
+        json number_keys(json::value_t::object);
+        number_keys["components"] = std::move(number_components);
+        json overrides(json::value_t::object);
+        overrides["Number"] = std::move(number_keys);
+        json instance(json::value_t::object);
+        instance["prefab"] = "LevelButton";
+        instance["name"] = g.prefix + "Button" + std::to_string(i + 1);
+        instance["components"] = std::move(components);
+        instance["overrides"] = std::move(overrides);
+        kids.push_back(std::move(instance));
     }
 }
 
