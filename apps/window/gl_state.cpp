@@ -1,5 +1,7 @@
 #include "apps/window/gl_state.h"
 
+#include <string_view>
+
 namespace qv::window {
 
 namespace {
@@ -20,6 +22,11 @@ GlState& GlState::get() {
 
 void GlState::reset() {
     *this = GlState{};
+    // Mesa's rasterisers and the browsers' SwiftShader draw every pixel on the CPU.
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string_view name = renderer ? renderer : "";
+    software_ = name.find("llvmpipe") != name.npos || name.find("softpipe") != name.npos ||
+                name.find("SwiftShader") != name.npos;
 }
 
 void GlState::bind_framebuffer(GLuint framebuffer) {

@@ -23,6 +23,9 @@ public:
     static GlState& get();
     // A new context starts from OpenGL's defaults, which is what this remembers after a reset.
     void reset();
+    // The context draws on the CPU (a software rasteriser), where every pass over the pixels
+    // costs in proportion to them.
+    bool software() const { return software_; }
 
     // GL_FRAMEBUFFER, for drawing and reading; 0 is the window.
     void bind_framebuffer(GLuint framebuffer);
@@ -57,6 +60,7 @@ private:
 
     GLuint framebuffer_ = 0, program_ = 0, vao_ = 0, texture_ = 0;
     bool blend_ = false, depth_test_ = false, depth_write_ = true, cull_ = false;
+    bool software_ = false;
     GLenum blend_src_ = GL_ONE, blend_dst_ = GL_ZERO, blend_src_a_ = GL_ONE, blend_dst_a_ = GL_ZERO;
     GLenum depth_func_ = GL_LESS, front_face_ = GL_CCW;
     DrawCounts counts_;

@@ -1,15 +1,18 @@
 #include "apps/window/scene_renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <bit>
 #include <functional>
+#include <numbers>
 #include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include "apps/window/gl_state.h"
+#include "apps/window/light_reach.h"
 #include "apps/window/mesh_builder.h"
 #include "apps/window/wheel_poses.h"
 #include "engine/render/render.h"
@@ -62,7 +65,7 @@ const ShaderProgram& SceneRenderer::program(unsigned switches) {
     auto it = programs_.find(switches);
     if (it != programs_.end()) return it->second;
     std::string defines;
-    if (const unsigned lights = switches & 15u)
+    if (const unsigned lights = switches & kLightCount)
         defines += "#define LIGHTS " + std::to_string(lights) + "\n";
     if (switches & kPattern) defines += "#define PATTERN\n";
     if (switches & kLowQuality) defines += "#define LOW_QUALITY\n";
@@ -82,7 +85,12 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& requested, 
     level = std::clamp(level, 0, MeshBuilder::levels(name) - 1);
     auto it = meshes_.find({name, level});
     if (it != meshes_.end()) return it->second;
-    const Mesh built = MeshBuilder::build(name, level);
+    GpuMesh m = upload(MeshBuilder::build(name, level));
+    m.name = name;
+    return meshes_.emplace(std::make_pair(name, level), m).first->second;
+}
+
+SceneRenderer::GpuMesh SceneRenderer::upload(const Mesh& built) {
     GpuMesh m;
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);
@@ -125,7 +133,7 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& requested, 
     m.count = static_cast<GLsizei>(built.indices.size());
     m.solid = built.solid;
     m.radius = built.radius;
-    return meshes_.emplace(std::make_pair(name, level), m).first->second;
+    return m;
 }
 
 std::uint32_t SceneRenderer::lights_reaching(const Vec3& centre, float radius) const {
@@ -144,6 +152,68 @@ std::uint32_t SceneRenderer::lights_reaching(const Vec3& centre, float radius) c
         mask |= 1u << i;
     }
     return mask;
+}
+
+// The lights reach a few metres, but a large flat piece (the ground, a long stretch of road) that
+// one of them touches would have every pixel of it try them all. Such a piece is drawn as the
+// patch the lights can reach, across its own x and z, and the cells around that patch, which
+// the lights leave as they are.
+void SceneRenderer::cut_out_lit_patches() {
+    // The unlit cells reach this far under their neighbours, so that no seam opens between the
+    // cells; where they overlap the lit patch the lights add nothing.
+    constexpr float kOverlapMetres = 0.02f;
+    std::vector<LightReach> reaching;
+    const std::size_t count = items_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (items_[k].half_extent <= 0 || !items_[k].lights) continue;
+        const Item whole = items_[k];
+        const glm::mat4 model = glm::make_mat4(whole.instance.model);
+        const float h = whole.half_extent;
+        const float sx = glm::length(Vec3(model[0])), sz = glm::length(Vec3(model[2]));
+        reaching.clear();
+        for (std::size_t i = 0; i < lights_.size() && i < kMaxLights; ++i)
+            if (whole.lights & (1u << i))
+                reaching.push_back({lights_[i].position, lights_[i].direction, lights_[i].range,
+                                    lights_[i].cos_cutoff});
+        const LocalRect patch = light_reach(model, h, reaching);
+        if (patch.empty()) {
+            items_[k].lights = 0;
+            continue;
+        }
+        // Cutting pays only where the patch is a small part of the piece. A pattern follows
+        // the piece's own coordinates, which its cells would each start again.
+        if (whole.pattern || patch.area() > 0.5f * (2 * h) * (2 * h)) continue;
+        const float xs[4] = {-h, patch.x0, patch.x1, h}, zs[4] = {-h, patch.z0, patch.z1, h};
+        const float mx = kOverlapMetres / sx, mz = kOverlapMetres / sz;
+        bool first = true;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                if (xs[i + 1] <= xs[i] || zs[j + 1] <= zs[j]) continue;
+                const bool lit = i == 1 && j == 1;
+                const float a = xs[i] - (lit || i == 0 ? 0 : mx);
+                const float b = xs[i + 1] + (lit || i == 2 ? 0 : mx);
+                const float c = zs[j] - (lit || j == 0 ? 0 : mz);
+                const float d = zs[j + 1] + (lit || j == 2 ? 0 : mz);
+                const glm::mat4 cell =
+                    model * glm::translate(glm::mat4(1), Vec3((a + b) / 2, 0, (c + d) / 2)) *
+                    glm::scale(glm::mat4(1), Vec3((b - a) / (2 * h), 1, (d - c) / (2 * h)));
+                Item it = whole;
+                const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(cell)));
+                std::copy_n(&cell[0][0], 16, it.instance.model);
+                std::copy_n(&nm[0][0], 9, it.instance.normal);
+                it.centre = Vec3(cell[3]);
+                it.radius = whole.radius * std::max(b - a, d - c) / (2 * h);
+                it.distance = glm::length(it.centre - view_position_);
+                it.lights = lit ? whole.lights : 0;
+                it.half_extent = 0;
+                if (first)
+                    items_[k] = it;
+                else
+                    items_.push_back(it);
+                first = false;
+            }
+        }
+    }
 }
 
 void SceneRenderer::add_mesh(const MeshRenderer& mr, const glm::mat4& world, const CameraView& view,
@@ -196,6 +266,8 @@ void SceneRenderer::add_mesh(const MeshRenderer& mr, const glm::mat4& world, con
     it.mirrored = glm::determinant(linear) < 0;
     it.see_through = color.a < 0.999f;
     it.pattern = pattern > 0;
+    if (it.mesh->name == "plane") it.half_extent = 5;
+    if (it.mesh->name == "box") it.half_extent = 0.5f;
     items_.push_back(it);
 }
 
@@ -269,8 +341,12 @@ void SceneRenderer::draw_sky(const CameraView& view) {
     glUniform3fv(sky_.uniform("u_top"), 1, &top[0]);
     glUniform3fv(sky_.uniform("u_horizon"), 1, &horizon[0]);
     glUniform3fv(sky_.uniform("u_ground"), 1, &ground[0]);
+    // Rows close enough that the steep change just over the horizon blends within a level of
+    // the colour.
+    constexpr int kSkyColumns = 8, kSkyRows = 48;
+    glUniform2i(sky_.uniform("u_cells"), kSkyColumns, kSkyRows);
     gl.bind_vertex_array(sky_vao_);
-    gl.draw_arrays(GL_TRIANGLES, 0, 3);
+    gl.draw_arrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
     gl.depth_write(true);
     gl.depth_func(GL_LESS);
 }
@@ -308,7 +384,7 @@ void SceneRenderer::draw_items(std::vector<const Item*>& items, const CameraView
         glUniform3fv(p.uniform("u_ground_ambient"), 1, &ground_amb[0]);
         glUniform3fv(p.uniform("u_camera_pos"), 1, &view.position[0]);
         glUniform3fv(p.uniform("u_fog_color"), 1, &fog[0]);
-        glUniform1f(p.uniform("u_fog_density"), kFogDensity);
+        glUniform1f(p.uniform("u_fog_exp2"), kFogDensity * kFogDensity / std::numbers::ln2_v<float>);
         glUniform1i(p.uniform("u_two_sided"), head.mesh->solid ? 0 : 1);
         if (head.lights) {
             // Only the lights that reach these instances, so the pixels do not try the others.
@@ -320,7 +396,7 @@ void SceneRenderer::draw_items(std::vector<const Item*>& items, const CameraView
                 glUniform3fv(p.uniform(("u_light_pos" + k).c_str()), 1, &l.position[0]);
                 glUniform3fv(p.uniform(("u_light_color" + k).c_str()), 1, &l.color[0]);
                 glUniform3fv(p.uniform(("u_light_dir" + k).c_str()), 1, &l.direction[0]);
-                glUniform1f(p.uniform(("u_light_range" + k).c_str()), l.range);
+                glUniform1f(p.uniform(("u_light_inv_range" + k).c_str()), 1 / l.range);
                 glUniform1f(p.uniform(("u_light_cos" + k).c_str()), l.cos_cutoff);
             }
         }
@@ -371,17 +447,22 @@ void SceneRenderer::draw_roots(Runtime& rt, const std::vector<Object*>& roots,
     have_sun_ = false;
     // The detail levels follow the pixels the world is drawn in, not the window's.
     pixels_per_unit_ = view.projection[1][1] * viewport.y * 0.5f;
+    view_position_ = view.position;
     GlState& gl = GlState::get();
     gl.cull(false);
     gl.depth_write(true);  // a masked depth buffer would not be cleared
     glClearColor(view.background.r, view.background.g, view.background.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The sky fills every pixel the world leaves, so a software rasteriser, which would pay a
+    // pass over the whole picture for it, is spared the colour clear; a tiled GPU wants it.
+    glClear(GlState::get().software() ? GL_DEPTH_BUFFER_BIT
+                                      : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     effects_.begin(view, rt.clock().delta_time());
     for (Object* root : roots) gather(*root, rt, view, wheels);
     std::sort(lights_.begin(), lights_.end(),
               [](const LightInfo& a, const LightInfo& b) { return a.distance < b.distance; });
     for (Item& it : items_) it.lights = lights_reaching(it.centre, it.radius);
+    cut_out_lit_patches();
 
     // The solid meshes near to far, so the depth test spares the shading of what is hidden, in
     // runs of one mesh and look each begun where its nearest member comes.

@@ -23,6 +23,7 @@ class Runtime;
 namespace qv::window {
 
 class WheelPoses;
+struct Mesh;
 
 // Draws the 3D world: every MeshRenderer on a shown object with its materials, lit by the sun and
 // the scene's lights, with fog; the sky behind them; then the see-through meshes and the effects
@@ -31,8 +32,11 @@ class WheelPoses;
 //
 // The solid meshes go out in a few instanced draws: one for each shape (and detail level) and
 // set of lights that reach it, near to far within each so the depth test spares the shading of
-// what is hidden. Spheres small on the screen are drawn coarser. At the engine's lowest quality
-// level the lights are worked out per vertex instead of per pixel.
+// what is hidden. Spheres small on the screen are drawn coarser. The lights (police lights,
+// headlights) are worked out per pixel only on the shapes they reach; a large flat piece they
+// touch (the ground, a stretch of road) is cut so that only the patch within their reach tries
+// them. At the engine's lowest quality level every light is worked out
+// per vertex. The sky is drawn last, where nothing else was.
 //
 // Where the render scale is below 1 the world is drawn into a picture of its own, at that share
 // of the window, and scaled up over the window; the interface is drawn over it at the window's
@@ -65,6 +69,7 @@ private:
         GLsizei count = 0;  // indices
         bool solid = true;
         float radius = 0;
+        std::string name;  // the shape's
     };
     // What one mesh instance hands the vertex stage, in the order of its attributes.
     struct Instance {
@@ -84,22 +89,25 @@ private:
         bool see_through;          // drawn blended, after the solid world
         std::uint32_t lights = 0;  // which of the frame's lights reach it
         bool pattern = false;
+        float half_extent = 0;  // a box's or a plane's across its own x and z; 0 for others
     };
     struct LightInfo {
         Vec3 position, color, direction;
         float range, cos_cutoff, distance;
     };
     // A program's switches: the number of lights in the low bits, then these.
-    enum Switch : unsigned { kPattern = 16, kLowQuality = 32 };
+    enum Switch : unsigned { kLightCount = 15, kPattern = 16, kLowQuality = 32 };
 
     void draw_roots(Runtime& rt, const std::vector<Object*>& roots, const CameraView& view,
                     Vec2 viewport, const WheelPoses* wheels);
     const GpuMesh& mesh(const std::string& name, int level = 0);
+    GpuMesh upload(const Mesh& built);
     const ShaderProgram& program(unsigned switches);
     void gather(Object& o, Runtime& rt, const CameraView& view, const WheelPoses* wheels);
     void add_mesh(const MeshRenderer& mr, const glm::mat4& world, const CameraView& view,
                   double time);
     std::uint32_t lights_reaching(const Vec3& centre, float radius) const;
+    void cut_out_lit_patches();
     void draw_sky(const CameraView& view);
     // Draws `items` in runs of the same mesh, lights and looks, in the order given.
     void draw_items(std::vector<const Item*>& items, const CameraView& view, bool low_quality);
@@ -120,6 +128,7 @@ private:
     Vec2 world_size_{0, 0};
     std::size_t triangles_ = 0;
     float pixels_per_unit_ = 1;  // at unit distance, for the detail levels
+    Vec3 view_position_{0, 0, 0};
     bool have_sun_ = false;
     bool detached_ = false;  // drawing trees outside the scene, whose objects were never shown
     Vec3 sun_dir_{0, -1, 0}, sun_color_{1, 1, 1};

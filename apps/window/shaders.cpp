@@ -16,14 +16,19 @@ std::string ShaderSources::header(bool es) {
 // finely rounded, so that is what a pixel would get); the point and spot lights per pixel, or
 // per vertex with LOW_QUALITY. A program is built for each set of the switches in front:
 // LIGHTS n (the instances are reached by n lights: a loop of a fixed length, which a software
-// rasteriser unrolls), PATTERN (they show a pattern), LOW_QUALITY.
+// rasteriser unrolls), PATTERN (they show a pattern), LOW_QUALITY. A software rasteriser pays
+// for every value handed from the vertices to the pixels, so the pixels get only what they
+// cannot be given done.
 const char* const ShaderSources::lit_common = R"(
+#if defined(LIGHTS) && !defined(LOW_QUALITY)
+#define PIXEL_LIGHTS
+#endif
 uniform vec3 u_camera_pos;
 uniform int u_two_sided;
 #ifdef LIGHTS
 uniform vec3 u_light_pos[LIGHTS];
 uniform vec3 u_light_color[LIGHTS];
-uniform float u_light_range[LIGHTS];
+uniform float u_light_inv_range[LIGHTS];
 uniform vec3 u_light_dir[LIGHTS];
 uniform float u_light_cos[LIGHTS];
 
@@ -31,9 +36,10 @@ vec3 point_lights(vec3 world, vec3 n) {
     vec3 sum = vec3(0.0);
     for (int i = 0; i < LIGHTS; ++i) {
         vec3 to_light = u_light_pos[i] - world;
-        float d = length(to_light);
-        vec3 l = to_light / max(d, 1e-4);
-        float fall = clamp(1.0 - d / u_light_range[i], 0.0, 1.0);
+        float d2 = dot(to_light, to_light);
+        float inv_d = inversesqrt(max(d2, 1e-8));
+        vec3 l = to_light * inv_d;
+        float fall = clamp(1.0 - d2 * inv_d * u_light_inv_range[i], 0.0, 1.0);
         float cone = 1.0;
         if (u_light_cos[i] > -1.5)
             cone = smoothstep(u_light_cos[i], mix(u_light_cos[i], 1.0, 0.3), dot(-l, u_light_dir[i]));
@@ -68,37 +74,43 @@ uniform vec3 u_sun_color;
 uniform vec3 u_sky_ambient;
 uniform vec3 u_ground_ambient;
 out vec3 v_eye;
-out vec3 v_light;
-out vec4 v_color;
-out vec3 v_glow;
+out vec4 v_lit;  // the colour under the sun and the sky, glow added; the alpha
 #ifdef PATTERN
 out vec3 v_local;
-out vec3 v_pattern_color;
+out vec3 v_pattern_lit;  // what the pattern's colour adds to v_lit where it shows
 flat out int v_pattern;
 #endif
-#if defined(LIGHTS) && !defined(LOW_QUALITY)
-out vec3 v_world;
+#ifdef PIXEL_LIGHTS
+out vec3 v_color;
 out vec3 v_normal;
+#  ifdef PATTERN
+out vec3 v_pattern_color;
+#  endif
 #endif
 void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
     vec4 world = model * vec4(a_pos, 1.0);
     vec3 n = facing(normalize(mat3(i_normal0, i_normal1, i_normal2) * a_normal), world.xyz);
     vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
-    v_light = ambient + u_sun_color * max(dot(n, -u_sun_dir), 0.0);
-#if defined(LIGHTS) && defined(LOW_QUALITY)
-    v_light += point_lights(world.xyz, n);
-#elif defined(LIGHTS)
-    v_world = world.xyz;
-    v_normal = n;
+    vec3 light = ambient + u_sun_color * max(dot(n, -u_sun_dir), 0.0);
+#if defined(LIGHTS) && !defined(PIXEL_LIGHTS)
+    light += point_lights(world.xyz, n);
 #endif
     v_eye = world.xyz - u_camera_pos;
-    v_color = i_color;
-    v_glow = i_color.rgb * i_emission;
+    // Everything but the pattern and the lights worked out per pixel is the same across a
+    // face, so the pixels are handed it done.
+    v_lit = vec4(i_color.rgb * light + i_color.rgb * i_emission, i_color.a);
 #ifdef PATTERN
     v_local = a_pos;
-    v_pattern_color = i_pattern.rgb;
+    v_pattern_lit = (i_pattern.rgb - i_color.rgb) * light;
     v_pattern = int(i_pattern.w + 0.5);
+#endif
+#ifdef PIXEL_LIGHTS
+    v_color = i_color.rgb;
+    v_normal = n;
+#  ifdef PATTERN
+    v_pattern_color = i_pattern.rgb;
+#  endif
 #endif
     gl_Position = u_view_proj * world;
 }
@@ -106,21 +118,22 @@ void main() {
 
 const char* const ShaderSources::lit_fragment = R"(
 in vec3 v_eye;
-in vec3 v_light;
-in vec4 v_color;
-in vec3 v_glow;
+in vec4 v_lit;
 #ifdef PATTERN
 in vec3 v_local;
-in vec3 v_pattern_color;
+in vec3 v_pattern_lit;
 flat in int v_pattern;
 #endif
-#if defined(LIGHTS) && !defined(LOW_QUALITY)
-in vec3 v_world;
+#ifdef PIXEL_LIGHTS
+in vec3 v_color;
 in vec3 v_normal;
+#  ifdef PATTERN
+in vec3 v_pattern_color;
+#  endif
 #endif
 out vec4 frag;
 uniform vec3 u_fog_color;
-uniform float u_fog_density;
+uniform float u_fog_exp2;  // the fog's density squared, over ln 2
 
 #ifdef PATTERN
 float pattern_mask(int kind, vec3 q) {
@@ -136,18 +149,22 @@ float pattern_mask(int kind, vec3 q) {
 #endif
 
 void main() {
-    vec3 base = v_color.rgb;
+    vec3 c = v_lit.rgb;
 #ifdef PATTERN
-    base = mix(base, v_pattern_color, pattern_mask(v_pattern, v_local));
+    float mask = pattern_mask(v_pattern, v_local);
+    c += mask * v_pattern_lit;
 #endif
-    vec3 light = v_light;
-#if defined(LIGHTS) && !defined(LOW_QUALITY)
-    light += point_lights(v_world, facing(normalize(v_normal), v_world));
+#ifdef PIXEL_LIGHTS
+    vec3 base = v_color;
+#  ifdef PATTERN
+    base = mix(base, v_pattern_color, mask);
+#  endif
+    vec3 world = v_eye + u_camera_pos;
+    c += base * point_lights(world, facing(normalize(v_normal), world));
 #endif
-    vec3 c = base * light + v_glow;
     // 1 - exp(-(distance * density)^2), without the square root.
-    float fog = 1.0 - exp(-dot(v_eye, v_eye) * u_fog_density * u_fog_density);
-    frag = vec4(mix(c, u_fog_color, clamp(fog, 0.0, 1.0)), v_color.a);
+    float fog = 1.0 - exp2(-dot(v_eye, v_eye) * u_fog_exp2);
+    frag = vec4(mix(c, u_fog_color, clamp(fog, 0.0, 1.0)), v_lit.a);
 }
 )";
 
@@ -217,30 +234,37 @@ void main() {
 )";
 
 // The sky: a gradient over the view direction, from the horizon's haze up to the camera's
-// background colour, drawn behind everything with one triangle.
+// background colour, drawn where nothing else was. Its colour changes smoothly over the screen,
+// so it is worked out at the corners of a grid of cells (kSkyColumns x kSkyRows, a cell from
+// gl_VertexID) and the pixels only blend it.
 const char* const ShaderSources::sky_vertex = R"(
-out vec2 v_ndc;
+uniform mat4 u_inv_view_proj;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+uniform ivec2 u_cells;
+out vec3 v_color;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    v_ndc = p;
+    int cell = gl_VertexID / 6;
+    int corner = gl_VertexID - cell * 6;
+    // two triangles a cell: corners 0 1 2 and 2 1 3 of the cell
+    int c = corner < 3 ? corner : (corner == 3 ? 2 : (corner == 4 ? 1 : 3));
+    ivec2 at = ivec2(cell % u_cells.x + (c & 1), cell / u_cells.x + (c >> 1));
+    vec2 p = vec2(at) / vec2(u_cells) * 2.0 - 1.0;
+    vec4 far_point = u_inv_view_proj * vec4(p, 1.0, 1.0);
+    vec4 near_point = u_inv_view_proj * vec4(p, -1.0, 1.0);
+    vec3 dir = normalize(far_point.xyz / far_point.w - near_point.xyz / near_point.w);
+    v_color = dir.y >= 0.0 ? mix(u_horizon, u_top, pow(dir.y, 0.6))
+                           : mix(u_horizon, u_ground, clamp(-dir.y * 4.0, 0.0, 1.0));
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const ShaderSources::sky_fragment = R"(
-in vec2 v_ndc;
+in vec3 v_color;
 out vec4 frag;
-uniform mat4 u_inv_view_proj;
-uniform vec3 u_top;
-uniform vec3 u_horizon;
-uniform vec3 u_ground;
 void main() {
-    vec4 far_point = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
-    vec4 near_point = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
-    vec3 dir = normalize(far_point.xyz / far_point.w - near_point.xyz / near_point.w);
-    vec3 c = dir.y >= 0.0 ? mix(u_horizon, u_top, pow(dir.y, 0.6))
-                          : mix(u_horizon, u_ground, clamp(-dir.y * 4.0, 0.0, 1.0));
-    frag = vec4(c, 1.0);
+    frag = vec4(v_color, 1.0);
 }
 )";
 
