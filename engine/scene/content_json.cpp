@@ -47,7 +47,8 @@ public:
         : p_(text.data()), end_(text.data() + text.size()), max_depth_(max_depth) {}
 
     bool document(json& out) {
-        if (p_ < end_ && static_cast<unsigned char>(*p_) == 0xEF) return false;  // a byte order mark
+        // A byte order mark.
+        if (p_ < end_ && static_cast<unsigned char>(*p_) == 0xEF) return false;
         return skip() && value(out, 0) && skip() && p_ == end_;
     }
 

@@ -330,8 +330,8 @@ struct Builder {
     };
     // The type of each shared component entry met, by the entry.
     std::unordered_map<const json*, const TypeInfo*> types;
-    // The fields of each shared component entry met whose keys are all known, by the entry, with the
-    // field each key fills (null: "enabled"), in the entry's order.
+    // The fields of each shared component entry met whose keys are all known, by the entry, with
+    // the field each key fills (null: "enabled"), in the entry's order.
     struct Field {
         const std::string* key;
         const FieldInfo* info;
@@ -520,7 +520,8 @@ struct Builder {
                     placed_vec("position", placed->position, position, {0, 0, 0}));
                 obj->transform().set_local_euler_angles(
                     placed_vec("rotation", placed->rotation, rotation, {0, 0, 0}));
-                obj->transform().set_local_scale(placed_vec("scale", placed->scale, scale, {1, 1, 1}));
+                obj->transform().set_local_scale(
+                    placed_vec("scale", placed->scale, scale, {1, 1, 1}));
             } else {
                 obj->transform().set_local_position(vec("position", position, {0, 0, 0}));
                 // No turn is the identity, exactly as the angles (0, 0, 0) give it.
@@ -544,8 +545,10 @@ struct Builder {
             if (recolour) recolour_components(list, *recolour);
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const json& c = *list[i];
+                // Written in the shared node, or a placed instance's recolour of it.
                 const bool reused =
-                    shared && (i < written && list[i] == &(*components)[i] ? true : shared_recolour);
+                    shared &&
+                    ((i < written && list[i] == &(*components)[i]) || shared_recolour);
                 // An entry of a cached expansion is met once per instance of its prefab.
                 const TypeInfo** known = reused ? &types[&c] : nullptr;
                 const TypeInfo* info = known ? *known : nullptr;
