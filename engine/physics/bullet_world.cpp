@@ -39,6 +39,8 @@ bool near_identity(const btTransform& t) {
            std::fabs(std::fabs(t.getRotation().getW()) - 1.f) < 1e-7f;
 }
 
+constexpr int kPoolSize = 256;
+
 }  // namespace
 
 std::unique_ptr<PhysicsSystem> make_bullet_physics(Runtime& rt) {
@@ -48,7 +50,13 @@ std::unique_ptr<PhysicsSystem> make_bullet_physics(Runtime& rt) {
 }
 
 BulletWorld::BulletWorld(Runtime& rt) : rt_(rt) {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4,096 contact manifolds and collision algorithms, 4 MB made
+    // and touched up front; a level has a few dozen touching pairs at once (a car on its road),
+    // and a pool that runs out takes more from the heap.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kPoolSize;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
