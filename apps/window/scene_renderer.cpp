@@ -86,7 +86,7 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& requested, 
     auto it = meshes_.find({name, level});
     if (it != meshes_.end()) return it->second;
     GpuMesh m = upload(MeshBuilder::build(name, level));
-    m.name = name;
+    m.half_extent = name == "plane" ? 5.f : name == "box" ? 0.5f : 0.f;
     return meshes_.emplace(std::make_pair(name, level), m).first->second;
 }
 
@@ -266,8 +266,7 @@ void SceneRenderer::add_mesh(const MeshRenderer& mr, const glm::mat4& world, con
     it.mirrored = glm::determinant(linear) < 0;
     it.see_through = color.a < 0.999f;
     it.pattern = pattern > 0;
-    if (it.mesh->name == "plane") it.half_extent = 5;
-    if (it.mesh->name == "box") it.half_extent = 0.5f;
+    it.half_extent = it.mesh->half_extent;
     items_.push_back(it);
 }
 

@@ -69,7 +69,7 @@ private:
         GLsizei count = 0;  // indices
         bool solid = true;
         float radius = 0;
-        std::string name;  // the shape's
+        float half_extent = 0;  // a box's or a plane's across its own x and z; 0 for others
     };
     // What one mesh instance hands the vertex stage, in the order of its attributes.
     struct Instance {
@@ -89,7 +89,7 @@ private:
         bool see_through;          // drawn blended, after the solid world
         std::uint32_t lights = 0;  // which of the frame's lights reach it
         bool pattern = false;
-        float half_extent = 0;  // a box's or a plane's across its own x and z; 0 for others
+        float half_extent = 0;  // its mesh's; 0 once it has been cut
     };
     struct LightInfo {
         Vec3 position, color, direction;
