@@ -1,5 +1,6 @@
 #include "apps/window/gl_state.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace qv::window {
@@ -132,6 +133,15 @@ void GlState::cull(bool on) {
     if (on == cull_) return;
     set_cap(GL_CULL_FACE, on);
     cull_ = on;
+    changed();
+}
+
+void GlState::scissor(int x, int y, int width, int height) {
+    const int want[4] = {x, y, width, height};
+    if (std::equal(want, want + 4, scissor_)) return;
+    if ((width > 0) != (scissor_[2] > 0)) set_cap(GL_SCISSOR_TEST, width > 0);
+    if (width > 0) glScissor(x, y, width, height);
+    std::copy(want, want + 4, scissor_);
     changed();
 }
 

@@ -47,6 +47,9 @@ public:
     void depth_func(GLenum func);
     void cull(bool on);
     void front_face(GLenum mode);
+    // Drawing (and clearing) kept within x, y, width, height of the bound framebuffer; off
+    // with a width of 0.
+    void scissor(int x, int y, int width, int height);
 
     void draw_arrays(GLenum mode, GLint first, GLsizei count);
     void draw_elements(GLenum mode, GLsizei count, GLenum type, std::size_t offset,
@@ -61,6 +64,7 @@ private:
     GLuint framebuffer_ = 0, program_ = 0, vao_ = 0, texture_ = 0;
     bool blend_ = false, depth_test_ = false, depth_write_ = true, cull_ = false;
     bool software_ = false;
+    int scissor_[4] = {0, 0, 0, 0};
     GLenum blend_src_ = GL_ONE, blend_dst_ = GL_ZERO, blend_src_a_ = GL_ONE, blend_dst_a_ = GL_ZERO;
     GLenum depth_func_ = GL_LESS, front_face_ = GL_CCW;
     DrawCounts counts_;

@@ -416,7 +416,7 @@ void SceneRenderer::draw_items(std::vector<const Item*>& items, const CameraView
 }
 
 void SceneRenderer::draw(Runtime& rt, const CameraView& view, Vec2 window,
-                         const WheelPoses* wheels) {
+                         const WheelPoses* wheels, const UiRect& shown) {
     detached_ = false;
     last_scale_ = scale_.for_frame(window, rt.quality_level());
     const bool direct = last_scale_ >= RenderScale::kMax;
@@ -425,8 +425,26 @@ void SceneRenderer::draw(Runtime& rt, const CameraView& view, Vec2 window,
         target_.draw_to_window(window);
     else
         target_.begin(world_size_);
+    // The pixels a banner covers are neither drawn nor scaled up: on a software rasteriser
+    // they cost as much as any others.
+    const bool clipped = shown.min.x > 0 || shown.min.y > 0 || shown.max.x < window.x ||
+                         shown.max.y < window.y;
+    auto clip_to = [&](Vec2 size) {
+        if (!clipped) return;
+        const Vec2 k = size / window;
+        const int x0 = static_cast<int>(std::floor(shown.min.x * k.x));
+        const int y0 = static_cast<int>(std::floor(shown.min.y * k.y));
+        const int x1 = static_cast<int>(std::ceil(shown.max.x * k.x));
+        const int y1 = static_cast<int>(std::ceil(shown.max.y * k.y));
+        GlState::get().scissor(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
+    };
+    clip_to(world_size_);
     draw_roots(rt, rt.roots(), view, world_size_, wheels);
-    if (!direct) target_.present(window);
+    if (!direct) {
+        clip_to(window);
+        target_.present(window);
+    }
+    GlState::get().scissor(0, 0, 0, 0);
 }
 
 void SceneRenderer::draw_detached(Runtime& rt, const std::vector<Object*>& roots,

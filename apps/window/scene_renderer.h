@@ -12,6 +12,7 @@
 #include "apps/window/scene_renderer_target.h"
 #include "apps/window/shaders.h"
 #include "engine/scene/assets.h"
+#include "engine/ui/ui_layout.h"
 
 namespace qv {
 class Log;
@@ -50,8 +51,11 @@ public:
 
     void set_render_scale(const RenderScale& scale) { scale_ = scale; }
     // Draws the world over the whole of a window of `window` pixels and leaves the window bound.
-    // `wheels` turns and steers the wheels of cars; it may be null.
-    void draw(Runtime& rt, const CameraView& view, Vec2 window, const WheelPoses* wheels);
+    // `wheels` turns and steers the wheels of cars; it may be null. Only the pixels within
+    // `shown` (window pixels from the bottom left) are drawn: outside it the caller covers the
+    // world (the ad banners' strips).
+    void draw(Runtime& rt, const CameraView& view, Vec2 window, const WheelPoses* wheels,
+              const UiRect& shown);
     // Draws object trees that are in no scene (a picture's own props) instead of the scene's,
     // into the framebuffer bound now, at its full `viewport` size and whatever the render scale:
     // they are shown where every object from `roots` down is active itself.

@@ -427,9 +427,11 @@ struct WindowApp::Session final : app::ScriptHost {
         const Vec2 px = pixel_size();
         wheels.update(rt(), dt);
         const CameraView view = camera.view(rt(), px.x / std::max(1.f, px.y), dt);
-        scene->draw(rt(), view, px, &wheels);
-        ui->set_insets(app::ScreenLayout::insets_around(
-            app::ScreenLayout(overlays->dp_width()).ads(game->services(), px), px));
+        // The banners are drawn opaque over their strips, last.
+        const ScreenInsets ad_strips = app::ScreenLayout::insets_around(
+            app::ScreenLayout(overlays->dp_width()).ads(game->services(), px), px);
+        scene->draw(rt(), view, px, &wheels, ad_strips.safe_area(px));
+        ui->set_insets(ad_strips);
         ui->draw(rt(), px);
         // The level being built behind the loading panel, over the wait the player has.
         if (auto load = rt().background_load(); load && !load->is_done() && !load->failed())
