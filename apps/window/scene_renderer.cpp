@@ -85,12 +85,7 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& requested, 
     level = std::clamp(level, 0, MeshBuilder::levels(name) - 1);
     auto it = meshes_.find({name, level});
     if (it != meshes_.end()) return it->second;
-    GpuMesh m = upload(MeshBuilder::build(name, level));
-    m.half_extent = name == "plane" ? 5.f : name == "box" ? 0.5f : 0.f;
-    return meshes_.emplace(std::make_pair(name, level), m).first->second;
-}
-
-SceneRenderer::GpuMesh SceneRenderer::upload(const Mesh& built) {
+    const Mesh built = MeshBuilder::build(name, level);
     GpuMesh m;
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);
@@ -133,7 +128,8 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const Mesh& built) {
     m.count = static_cast<GLsizei>(built.indices.size());
     m.solid = built.solid;
     m.radius = built.radius;
-    return m;
+    m.half_extent = name == "plane" ? 5.f : name == "box" ? 0.5f : 0.f;
+    return meshes_.emplace(std::make_pair(name, level), m).first->second;
 }
 
 std::uint32_t SceneRenderer::lights_reaching(const Vec3& centre, float radius) const {

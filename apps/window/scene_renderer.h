@@ -24,7 +24,6 @@ class Runtime;
 namespace qv::window {
 
 class WheelPoses;
-struct Mesh;
 
 // Draws the 3D world: every MeshRenderer on a shown object with its materials, lit by the sun and
 // the scene's lights, with fog; the sky behind them; then the see-through meshes and the effects
@@ -36,8 +35,8 @@ struct Mesh;
 // what is hidden. Spheres small on the screen are drawn coarser. The lights (police lights,
 // headlights) are worked out per pixel only on the shapes they reach; a large flat piece they
 // touch (the ground, a stretch of road) is cut so that only the patch within their reach tries
-// them. At the engine's lowest quality level every light is worked out
-// per vertex. The sky is drawn last, where nothing else was.
+// them. At the engine's lowest quality level every light is worked out per vertex. The sky is
+// drawn last, where nothing else was.
 //
 // Where the render scale is below 1 the world is drawn into a picture of its own, at that share
 // of the window, and scaled up over the window; the interface is drawn over it at the window's
@@ -105,7 +104,6 @@ private:
     void draw_roots(Runtime& rt, const std::vector<Object*>& roots, const CameraView& view,
                     Vec2 viewport, const WheelPoses* wheels);
     const GpuMesh& mesh(const std::string& name, int level = 0);
-    GpuMesh upload(const Mesh& built);
     const ShaderProgram& program(unsigned switches);
     void gather(Object& o, Runtime& rt, const CameraView& view, const WheelPoses* wheels);
     void add_mesh(const MeshRenderer& mr, const glm::mat4& world, const CameraView& view,
