@@ -8,7 +8,6 @@ namespace qv::window {
 
 namespace {
 constexpr int kPadding = 1;  // clear texels between pictures, so filtering takes nothing across
-constexpr int kWhite = 4;    // the white block's side
 }  // namespace
 
 PictureAtlas::~PictureAtlas() {
@@ -26,9 +25,7 @@ int PictureAtlas::open_page(int width, int height) {
     glGenTextures(1, &p.texture);
     GlState::get().bind_texture(p.texture);
     // Cleared, so the padding round each picture is clear.
-    std::vector<std::uint8_t> clear(static_cast<std::size_t>(width) * height * 4, 0);
-    for (int y = 0; y < kWhite; ++y)
-        std::fill_n(clear.begin() + static_cast<std::ptrdiff_t>(y) * width * 4, kWhite * 4, 255);
+    const std::vector<std::uint8_t> clear(static_cast<std::size_t>(width) * height * 4, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  clear.data());
@@ -36,8 +33,6 @@ int PictureAtlas::open_page(int width, int height) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    p.x = kWhite + kPadding;
-    p.shelf_height = kWhite + kPadding;
     pages_.push_back(p);
     return static_cast<int>(pages_.size()) - 1;
 }
@@ -61,10 +56,8 @@ PictureAtlas::Slot PictureAtlas::add(int width, int height, const void* rgba, in
     if (width <= 0 || height <= 0) return s;
     const int w = width + kPadding, h = height + kPadding;
     int page = -1, x = 0, y = 0;
-    if (w + kWhite > kPageWidth || h + kWhite > kPageHeight) {
-        page = open_page(std::max(w, kWhite + kPadding), h + kWhite + kPadding);
-        x = 0;
-        y = kWhite + kPadding;
+    if (w > kPageWidth || h > kPageHeight) {
+        page = open_page(w, h);
     } else {
         if (current_ < 0 || !place(pages_[static_cast<std::size_t>(current_)], w, h, x, y)) {
             current_ = open_page(kPageWidth, kPageHeight);
@@ -91,17 +84,6 @@ PictureAtlas::Slot PictureAtlas::add(int width, int height, const void* rgba, in
 void PictureAtlas::release(const Slot& slot) {
     if (slot.page < 0 || slot.page >= static_cast<int>(pages_.size())) return;
     --pages_[static_cast<std::size_t>(slot.page)].live;
-}
-
-bool PictureAtlas::white_of(GLuint texture, Vec2& uv) const {
-    for (const auto& p : pages_)
-        if (p.texture && p.texture == texture) {
-            // The block's middle: filtering there sees only white.
-            uv = {kWhite * 0.5f / static_cast<float>(p.width),
-                  kWhite * 0.5f / static_cast<float>(p.height)};
-            return true;
-        }
-    return false;
 }
 
 void PictureAtlas::collect() {

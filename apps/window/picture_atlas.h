@@ -10,8 +10,7 @@ namespace qv::window {
 
 // The interface's pictures (rendered texts now; icons or a second font can go in the same way)
 // packed into a few shared textures, so the whole interface draws with one texture and a few
-// draw calls instead of a texture switch and a draw per text. Each page starts with a white
-// block, so flat rectangles draw from the same texture as the pictures around them.
+// draw calls instead of a texture switch and a draw per text.
 //
 // Pages are packed in shelves and never repacked: a picture let go leaves its space, and a page
 // is dropped once nothing on it is used and another page is being filled.
@@ -32,15 +31,8 @@ public:
     // first. A picture larger than a page gets a page of its own.
     Slot add(int width, int height, const void* rgba, int pitch);
     void release(const Slot& slot);
-    // Where a texture of this atlas has its white block, for flat rectangles; false for a
-    // texture that is not one of its pages.
-    bool white_of(GLuint texture, Vec2& uv) const;
     // Drops the pages nothing is on any more (not the one being filled).
     void collect();
-    // The page being filled (0 before the first picture).
-    GLuint current_texture() const {
-        return current_ < 0 ? 0 : pages_[static_cast<std::size_t>(current_)].texture;
-    }
     std::size_t pages() const;
 
     static constexpr int kPageWidth = 1024, kPageHeight = 512;

@@ -9,26 +9,18 @@ namespace qv::window {
 QuadBatch::QuadBatch()
     : program_("ui", ShaderSources::quad_vertex(ShaderSources::ui_vertex).c_str(),
                ShaderSources::ui_fragment),
+      flat_program_("ui flat", ShaderSources::quad_vertex(ShaderSources::ui_vertex).c_str(),
+                    ShaderSources::ui_flat_fragment),
       stream_(
           sizeof(Vertex),
           {{0, 2, offsetof(Vertex, x)}, {1, 2, offsetof(Vertex, u)}, {2, 4, offsetof(Vertex, r)}}) {
-    const unsigned char white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &white_);
-    GlState::get().bind_texture(white_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-}
-
-QuadBatch::~QuadBatch() {
-    GlState::get().forget_texture(white_);
-    glDeleteTextures(1, &white_);
 }
 
 void QuadBatch::begin(Vec2 window) {
     window_ = window;
     vertices_.clear();
-    texture_ = atlas_ && atlas_->current_texture() ? atlas_->current_texture() : white_;
+    texture_ = 0;
+    flat_ = false;
     GlState& gl = GlState::get();
     gl.cull(false);
     gl.depth_test(false);
@@ -36,20 +28,30 @@ void QuadBatch::begin(Vec2 window) {
     gl.blend_func(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+namespace {
+bool shows(const UiRect& r, const Color& c) {
+    return c.a > 0.001f && r.max.x > r.min.x && r.max.y > r.min.y;
+}
+}  // namespace
+
 void QuadBatch::rect(const UiRect& r, const Color& c) {
-    Vec2 white;
-    if (atlas_ && atlas_->white_of(texture_, white))
-        image(r, texture_, c, white, white);
-    else
-        image(r, white_, c, {0, 0}, {1, 1});
+    if (!shows(r, c)) return;
+    if (!flat_) flush();
+    flat_ = true;
+    put(r, c, {0, 0}, {0, 0});
 }
 
 void QuadBatch::image(const UiRect& r, GLuint texture, const Color& c, Vec2 uv0, Vec2 uv1) {
-    if (c.a <= 0.001f || r.max.x <= r.min.x || r.max.y <= r.min.y) return;
-    if (texture != texture_) {
+    if (!shows(r, c)) return;
+    if (texture != texture_ || flat_) {
         flush();
         texture_ = texture;
+        flat_ = false;
     }
+    put(r, c, uv0, uv1);
+}
+
+void QuadBatch::put(const UiRect& r, const Color& c, Vec2 uv0, Vec2 uv1) {
     const Vertex tl{r.min.x, r.max.y, uv0.x, uv0.y, c.r, c.g, c.b, c.a};
     const Vertex tr{r.max.x, r.max.y, uv1.x, uv0.y, c.r, c.g, c.b, c.a};
     const Vertex br{r.max.x, r.min.y, uv1.x, uv1.y, c.r, c.g, c.b, c.a};
@@ -70,11 +72,13 @@ void QuadBatch::end() {
 
 void QuadBatch::flush() {
     if (vertices_.empty()) return;
-    program_.use();
-    glUniform2f(program_.uniform("u_screen"), window_.x, window_.y);
-    glUniform1i(program_.uniform("u_tex"), 0);
-    GlState& gl = GlState::get();
-    gl.bind_texture(texture_);
+    const ShaderProgram& p = flat_ ? flat_program_ : program_;
+    p.use();
+    glUniform2f(p.uniform("u_screen"), window_.x, window_.y);
+    if (!flat_) {
+        glUniform1i(p.uniform("u_tex"), 0);
+        GlState::get().bind_texture(texture_);
+    }
     stream_.draw(vertices_);
     vertices_.clear();
 }

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "apps/window/gl.h"
-#include "apps/window/picture_atlas.h"
 #include "apps/window/shaders.h"
 #include "apps/window/ui_layout.h"
 #include "apps/window/vertex_stream.h"
@@ -12,16 +11,16 @@
 namespace qv::window {
 
 // Flat and textured rectangles in window pixels (y up), drawn in the order they are given: the
-// interface and the service overlays. Consecutive quads of one texture go in one draw call.
+// interface and the service overlays. Consecutive quads of one texture, or consecutive flat
+// ones, go in one draw call. Flat ones read no texture: on a software rasteriser a texture read
+// costs several times what the rest of an interface pixel does, and most of the interface's
+// pixels are flat panels, buttons and the ad banners.
 class QuadBatch {
 public:
     QuadBatch();
-    ~QuadBatch();
     QuadBatch(const QuadBatch&) = delete;
     QuadBatch& operator=(const QuadBatch&) = delete;
 
-    // Flat rectangles then draw from the atlas's white, in the same draw as its pictures.
-    void use_atlas(const PictureAtlas* atlas) { atlas_ = atlas; }
     void begin(Vec2 window);
     void rect(const UiRect& r, const Color& c);
     // `uv0` is the texture coordinate at the rectangle's top left, `uv1` at its bottom right.
@@ -34,13 +33,14 @@ private:
     struct Vertex {
         float x, y, u, v, r, g, b, a;
     };
+    void put(const UiRect& r, const Color& c, Vec2 uv0, Vec2 uv1);
     void flush();
 
     ShaderProgram program_;
+    ShaderProgram flat_program_;
     VertexStream stream_;
-    GLuint white_ = 0;
     GLuint texture_ = 0;
-    const PictureAtlas* atlas_ = nullptr;
+    bool flat_ = false;  // the quads waiting are flat ones, drawn without the texture
     Vec2 window_{1, 1};
     std::vector<Vertex> vertices_;
 };

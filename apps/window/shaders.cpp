@@ -233,6 +233,15 @@ void main() {
 }
 )";
 
+// Flat rectangles: no texture read, which a software rasteriser pays dearly for at every pixel.
+const char* const ShaderSources::ui_flat_fragment = R"(
+in vec4 v_color;
+out vec4 frag;
+void main() {
+    frag = v_color;
+}
+)";
+
 // The sky: a gradient over the view direction, from the horizon's haze up to the camera's
 // background colour, drawn where nothing else was. Its colour changes smoothly over the screen,
 // so it is worked out at the corners of a grid of cells (kSkyColumns x kSkyRows, a cell from

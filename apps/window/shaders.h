@@ -24,6 +24,7 @@ struct ShaderSources {
     static const char* const effect_fragment;
     static const char* const ui_vertex;
     static const char* const ui_fragment;
+    static const char* const ui_flat_fragment;
     static const char* const sky_vertex;
     static const char* const sky_fragment;
 };

@@ -367,7 +367,6 @@ struct WindowApp::Session final : app::ScriptHost {
         if (!texts->ready()) std::cerr << "quorvane: no DejaVu font found; texts are not drawn\n";
         scene = std::make_unique<SceneRenderer>();
         scene->set_render_scale(render_scale(r.settings()));
-        batch->use_atlas(&texts->atlas());
         ui = std::make_unique<UiRenderer>(*batch, *texts);
         icons = std::make_unique<IconFont>();
         if (!icons->ready())
