@@ -1,5 +1,6 @@
 #include "apps/window/quad_batch.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "apps/window/gl_state.h"
@@ -18,9 +19,10 @@ QuadBatch::QuadBatch()
 
 void QuadBatch::begin(Vec2 window) {
     window_ = window;
-    vertices_.clear();
+    flat_.clear();
+    pictures_.clear();
+    picture_rects_.clear();
     texture_ = 0;
-    flat_ = false;
     GlState& gl = GlState::get();
     gl.cull(false);
     gl.depth_test(false);
@@ -32,31 +34,40 @@ namespace {
 bool shows(const UiRect& r, const Color& c) {
     return c.a > 0.001f && r.max.x > r.min.x && r.max.y > r.min.y;
 }
+
+// Whether two rectangles may share a pixel: a pixel's margin either way, to be sure.
+bool touch(const UiRect& a, const UiRect& b) {
+    return a.min.x < b.max.x + 1 && b.min.x < a.max.x + 1 && a.min.y < b.max.y + 1 &&
+           b.min.y < a.max.y + 1;
+}
 }  // namespace
 
 void QuadBatch::rect(const UiRect& r, const Color& c) {
     if (!shows(r, c)) return;
-    if (!flat_) flush();
-    flat_ = true;
-    put(r, c, {0, 0}, {0, 0});
+    // The flat quads waiting are drawn before the pictures waiting, so one that would cover a
+    // picture given before it must wait for that picture to be drawn.
+    if (std::any_of(picture_rects_.begin(), picture_rects_.end(),
+                    [&](const UiRect& p) { return touch(p, r); }))
+        flush();
+    put(flat_, r, c, {0, 0}, {0, 0});
 }
 
 void QuadBatch::image(const UiRect& r, GLuint texture, const Color& c, Vec2 uv0, Vec2 uv1) {
     if (!shows(r, c)) return;
-    if (texture != texture_ || flat_) {
+    if (texture != texture_) {
         flush();
         texture_ = texture;
-        flat_ = false;
     }
-    put(r, c, uv0, uv1);
+    put(pictures_, r, c, uv0, uv1);
+    picture_rects_.push_back(r);
 }
 
-void QuadBatch::put(const UiRect& r, const Color& c, Vec2 uv0, Vec2 uv1) {
+void QuadBatch::put(std::vector<Vertex>& out, const UiRect& r, const Color& c, Vec2 uv0, Vec2 uv1) {
     const Vertex tl{r.min.x, r.max.y, uv0.x, uv0.y, c.r, c.g, c.b, c.a};
     const Vertex tr{r.max.x, r.max.y, uv1.x, uv0.y, c.r, c.g, c.b, c.a};
     const Vertex br{r.max.x, r.min.y, uv1.x, uv1.y, c.r, c.g, c.b, c.a};
     const Vertex bl{r.min.x, r.min.y, uv0.x, uv1.y, c.r, c.g, c.b, c.a};
-    vertices_.insert(vertices_.end(), {tl, bl, br, tl, br, tr});
+    out.insert(out.end(), {tl, bl, br, tl, br, tr});
 }
 
 void QuadBatch::outline(const UiRect& r, float w, const Color& c) {
@@ -71,16 +82,21 @@ void QuadBatch::end() {
 }
 
 void QuadBatch::flush() {
-    if (vertices_.empty()) return;
-    const ShaderProgram& p = flat_ ? flat_program_ : program_;
-    p.use();
-    glUniform2f(p.uniform("u_screen"), window_.x, window_.y);
-    if (!flat_) {
-        glUniform1i(p.uniform("u_tex"), 0);
-        GlState::get().bind_texture(texture_);
+    if (!flat_.empty()) {
+        flat_program_.use();
+        glUniform2f(flat_program_.uniform("u_screen"), window_.x, window_.y);
+        stream_.draw(flat_);
+        flat_.clear();
     }
-    stream_.draw(vertices_);
-    vertices_.clear();
+    if (!pictures_.empty()) {
+        program_.use();
+        glUniform2f(program_.uniform("u_screen"), window_.x, window_.y);
+        glUniform1i(program_.uniform("u_tex"), 0);
+        GlState::get().bind_texture(texture_);
+        stream_.draw(pictures_);
+        pictures_.clear();
+    }
+    picture_rects_.clear();
 }
 
 }  // namespace qv::window

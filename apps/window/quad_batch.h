@@ -11,10 +11,12 @@
 namespace qv::window {
 
 // Flat and textured rectangles in window pixels (y up), drawn in the order they are given: the
-// interface and the service overlays. Consecutive quads of one texture, or consecutive flat
-// ones, go in one draw call. Flat ones read no texture: on a software rasteriser a texture read
-// costs several times what the rest of an interface pixel does, and most of the interface's
-// pixels are flat panels, buttons and the ad banners.
+// interface and the service overlays. Flat ones read no texture: on a software rasteriser a
+// texture read costs several times what the rest of an interface pixel does, and most of the
+// interface's pixels are flat panels, buttons and the ad banners. The flat quads and the
+// pictures of one texture each wait for one draw call, the flat ones drawn first; a flat quad
+// that would cover a waiting picture has both drawn first, so the order given still holds
+// wherever two quads meet.
 class QuadBatch {
 public:
     QuadBatch();
@@ -33,16 +35,16 @@ private:
     struct Vertex {
         float x, y, u, v, r, g, b, a;
     };
-    void put(const UiRect& r, const Color& c, Vec2 uv0, Vec2 uv1);
+    static void put(std::vector<Vertex>& out, const UiRect& r, const Color& c, Vec2 uv0, Vec2 uv1);
     void flush();
 
     ShaderProgram program_;
     ShaderProgram flat_program_;
     VertexStream stream_;
-    GLuint texture_ = 0;
-    bool flat_ = false;  // the quads waiting are flat ones, drawn without the texture
+    GLuint texture_ = 0;  // of the pictures waiting
     Vec2 window_{1, 1};
-    std::vector<Vertex> vertices_;
+    std::vector<Vertex> flat_, pictures_;
+    std::vector<UiRect> picture_rects_;
 };
 
 }  // namespace qv::window
