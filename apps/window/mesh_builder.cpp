@@ -201,6 +201,7 @@ int MeshBuilder::level_for(const std::string& name, float screen_radius) {
 Mesh MeshBuilder::build(const std::string& name, int level) {
     Triangles m;
     bool solid = true;
+    float half_extent = 0;
     if (name == "cylinder") {
         cylinder(m, 0.5f, 1.0f, 1);
     } else if (name == "sphere") {
@@ -208,6 +209,7 @@ Mesh MeshBuilder::build(const std::string& name, int level) {
     } else if (name == "plane") {
         quad(m, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, {0, 1, 0});
         solid = false;
+        half_extent = 5;
     } else if (name == "wheel") {
         m = make_wheel();
     } else if (name == "ramp") {
@@ -221,9 +223,11 @@ Mesh MeshBuilder::build(const std::string& name, int level) {
         solid = false;
     } else {
         box(m, {0, 0, 0}, {0.5f, 0.5f, 0.5f});
+        half_extent = 0.5f;
     }
     Mesh out = index(m);
     out.solid = solid;
+    out.half_extent = half_extent;
     return out;
 }
 

@@ -35,6 +35,9 @@ struct Mesh {
     // ("plane", "quad") are seen from both sides.
     bool solid = true;
     float radius = 0;  // of the sphere about the origin that holds it
+    // A piece that can be cut across its own x and z into smaller ones of the same shape (a box,
+    // a plane): half its side there; 0 for the others.
+    float half_extent = 0;
 };
 
 class MeshBuilder {

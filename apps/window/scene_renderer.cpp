@@ -128,7 +128,7 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& requested, 
     m.count = static_cast<GLsizei>(built.indices.size());
     m.solid = built.solid;
     m.radius = built.radius;
-    m.half_extent = name == "plane" ? 5.f : name == "box" ? 0.5f : 0.f;
+    m.half_extent = built.half_extent;
     return meshes_.emplace(std::make_pair(name, level), m).first->second;
 }
 
@@ -379,7 +379,8 @@ void SceneRenderer::draw_items(std::vector<const Item*>& items, const CameraView
         glUniform3fv(p.uniform("u_ground_ambient"), 1, &ground_amb[0]);
         glUniform3fv(p.uniform("u_camera_pos"), 1, &view.position[0]);
         glUniform3fv(p.uniform("u_fog_color"), 1, &fog[0]);
-        glUniform1f(p.uniform("u_fog_exp2"), kFogDensity * kFogDensity / std::numbers::ln2_v<float>);
+        glUniform1f(p.uniform("u_fog_exp2"),
+                    kFogDensity * kFogDensity / std::numbers::ln2_v<float>);
         glUniform1i(p.uniform("u_two_sided"), head.mesh->solid ? 0 : 1);
         if (head.lights) {
             // Only the lights that reach these instances, so the pixels do not try the others.
@@ -467,8 +468,7 @@ void SceneRenderer::draw_roots(Runtime& rt, const std::vector<Object*>& roots,
     glClearColor(view.background.r, view.background.g, view.background.b, 1);
     // The sky fills every pixel the world leaves, so a software rasteriser, which would pay a
     // pass over the whole picture for it, is spared the colour clear; a tiled GPU wants it.
-    glClear(GlState::get().software() ? GL_DEPTH_BUFFER_BIT
-                                      : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(gl.software() ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     effects_.begin(view, rt.clock().delta_time());
     for (Object* root : roots) gather(*root, rt, view, wheels);

@@ -30,9 +30,7 @@ in vec2 v_uv;
 out vec4 frag;
 uniform sampler2D u_picture;
 void main() {
-    // The picture has one level, so the level need not be worked out from the pixel's
-    // neighbours, which a software rasteriser would do at every pixel.
-    frag = vec4(textureLod(u_picture, v_uv, 0.0).rgb, 1.0);
+    frag = vec4(texture(u_picture, v_uv).rgb, 1.0);
 }
 )";
 
