@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/scene/placement.h"
 
@@ -152,11 +153,42 @@ std::pair<double, double> offset(double x, double z, double h, double side, doub
             z - side * std::sin(a) + forward * std::cos(a)};
 }
 
-bool near_road(double px, double pz, const std::vector<Sample>& samples, double clearance) {
-    for (const Sample& s : samples)
-        if ((px - s.x) * (px - s.x) + (pz - s.z) * (pz - s.z) < clearance * clearance) return true;
-    return false;
-}
+// The route's samples binned in square cells, so that asking whether a point is near the road
+// looks at a few cells rather than at every sample: a town along a long road stays linear.
+class Clearance {
+public:
+    static constexpr double kCell = 8.0;
+
+    explicit Clearance(const std::vector<Sample>& samples) : samples_(samples) {
+        cells_.reserve(samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            cells_[key(cell(samples[i].x), cell(samples[i].z))].push_back(i);
+    }
+
+    bool near(double px, double pz, double clearance) const {
+        const long long reach = static_cast<long long>(std::ceil(clearance / kCell));
+        const long long cx = cell(px), cz = cell(pz);
+        for (long long ix = cx - reach; ix <= cx + reach; ++ix)
+            for (long long iz = cz - reach; iz <= cz + reach; ++iz) {
+                auto it = cells_.find(key(ix, iz));
+                if (it == cells_.end()) continue;
+                for (std::size_t i : it->second) {
+                    const Sample& s = samples_[i];
+                    if ((px - s.x) * (px - s.x) + (pz - s.z) * (pz - s.z) < clearance * clearance)
+                        return true;
+                }
+            }
+        return false;
+    }
+
+private:
+    // The route is bounded (check_bounds), so every cell index fits well inside 32 bits.
+    static long long cell(double v) { return static_cast<long long>(std::floor(v / kCell)); }
+    static long long key(long long ix, long long iz) { return ix * 1000003LL + iz; }
+
+    const std::vector<Sample>& samples_;
+    std::unordered_map<long long, std::vector<std::size_t>> cells_;
+};
 
 double round_to(double v, double unit) {
     return std::round(v / unit) * unit;
@@ -196,6 +228,40 @@ json group(const char* name, const std::vector<Placement>& children, const Gener
     return out;
 }
 
+// What a level can be: a drive of a few minutes at most. Checked before anything is traced, so
+// that a mistyped radius or a pasted-in list of a hundred thousand pieces is an error at once
+// rather than minutes of building and gigabytes of road.
+constexpr std::size_t kMaxSegments = 200;
+constexpr double kMaxRouteMetres = 5000;
+constexpr double kMaxStraight = 2000;
+constexpr double kMinRadius = 2, kMaxRadius = 1000;
+
+void check_bounds(const RouteBuilder& b, const GenerateContext& ctx) {
+    if (b.route.empty()) ctx.fail("route", "a route needs at least one segment");
+    if (b.route.size() > kMaxSegments)
+        ctx.fail("route", "a route has at most " + std::to_string(kMaxSegments) +
+                              " segments; this one has " + std::to_string(b.route.size()));
+    if (!(b.width > 1 && b.width < 200)) ctx.fail("width", "a road is 1 to 200 m wide");
+    double total = 0;
+    for (std::size_t i = 0; i < b.route.size(); ++i) {
+        const RouteSegment& s = b.route[i];
+        const std::string at = "segment " + std::to_string(i + 1) + ": ";
+        if (s.turn) {
+            if (!(s.degrees != 0 && std::fabs(s.degrees) <= 360))
+                ctx.fail("route", at + "a turn is of 360 degrees at most, and not of 0");
+            if (!(s.radius >= kMinRadius && s.radius <= kMaxRadius))
+                ctx.fail("route", at + "a turn's radius is 2 to 1000 m");
+            total += std::fabs(rad(s.degrees)) * s.radius;
+        } else {
+            if (!(s.length > 0 && s.length <= kMaxStraight))
+                ctx.fail("route", at + "a straight is more than 0 and at most 2000 m long");
+            total += s.length;
+        }
+        if (total > kMaxRouteMetres)
+            ctx.fail("route", at + "the route is longer than a level's 5000 m");
+    }
+}
+
 void generate_road(json& level, const json& fields, const GenerateContext& ctx) {
     RouteBuilder b;
     LoadContext reading;
@@ -210,12 +276,7 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
             FieldCodec<int>::read(v, reading, b.seed);
         }
     }
-    if (b.route.empty()) ctx.fail("route", "a route needs at least one segment");
-    if (!(b.width > 1 && b.width < 200)) ctx.fail("width", "a road is 1 to 200 m wide");
-    for (const RouteSegment& s : b.route)
-        if (s.turn ? !(s.radius > 0.5 && std::fabs(s.degrees) <= 360 && s.degrees != 0)
-                   : !(s.length > 0 && s.length < 10000))
-            ctx.fail("route", "a straight is 0 to 10 km long; a turn has a radius and degrees");
+    check_bounds(b, ctx);
 
     std::vector<Sample> samples;
     std::vector<Piece> pieces;
@@ -273,13 +334,14 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
                                     "BuildingGrey", "BuildingMint"};
     std::vector<Placement> town;
     town.reserve(samples.size());
+    const Clearance clear(samples);
     int n = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         const auto [x, z, h] = samples[i];
         if (i % 5 == 0) {
             for (int side : {-1, 1}) {
                 auto [px, pz] = offset(x, z, h, side * (half + 4));
-                if (near_road(px, pz, samples, half + 2.5)) continue;
+                if (clear.near(px, pz, half + 2.5)) continue;
                 if ((i / 5) % 2) {
                     town.push_back(instance("StreetLight", "StreetLight" + std::to_string(n),
                                             vec(px, 0, pz),
@@ -295,7 +357,7 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
         if (i % 7 == 3) {
             for (int side : {-1, 1}) {
                 auto [px, pz] = offset(x, z, h, side * (half + 16 + rng.uniform(0, 6)));
-                if (near_road(px, pz, samples, half + 10)) continue;
+                if (clear.near(px, pz, half + 10)) continue;
                 const char* material = kHouses[rng.below(5)];
                 const double tall = rng.uniform(0.8, 1.6);
                 Placement house = instance("Building", "House" + std::to_string(n),
@@ -310,7 +372,7 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
         if (i % 9 == 6) {
             for (int side : {-1, 1}) {
                 auto [px, pz] = offset(x, z, h, side * (half + 9 + rng.uniform(0, 3)));
-                if (near_road(px, pz, samples, half + 6)) continue;
+                if (clear.near(px, pz, half + 6)) continue;
                 const double s = rng.uniform(0.9, 1.5);
                 Placement tree = instance("Tree", "Tree" + std::to_string(n), vec(px, 0, pz),
                                           std::nullopt, vec(s, s, s));

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/scene/registry.h"
+#include "game/gameplay/route_builder.h"
+
+namespace qv::game {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* kWhere = "prefabs/levels/Test.json: object 'Test': component 'RouteBuilder'";
+
+// Runs the road's generator on a level with these RouteBuilder fields, as the loader does.
+json build(const json& fields) {
+    const TypeInfo* info = Registry::get().find("RouteBuilder");
+    if (!info || !info->generate) throw std::logic_error("RouteBuilder generates nothing");
+    GenerateContext ctx;
+    ctx.where = kWhere;
+    json level = {{"name", "Test"}, {"children", json::array({{{"name", "Goal"}}})}};
+    info->generate(level, fields, ctx);
+    return level;
+}
+
+std::size_t count_objects(const json& node) {
+    std::size_t n = 1;
+    if (node.contains("children"))
+        for (const json& c : node["children"]) n += count_objects(c);
+    return n;
+}
+
+json straights(std::size_t n, double metres) {
+    json route = json::array();
+    for (std::size_t i = 0; i < n; ++i) route.push_back({"straight", metres});
+    return route;
+}
+
+struct BoundsCase {
+    const char* name;
+    json route;
+    const char* says;  // what the error says beside the file, object, component and field
+};
+
+// Roads no level can be: each is refused at once with an error naming where it is, before a
+// single piece is traced (a radius of 1e30 once overflowed the piece count into nonsense, 1e9
+// asked for gigabytes, and a hundred thousand pieces took seconds to check).
+TEST(RouteBuilderBounds, ARouteNoLevelCanBeIsAClearErrorAtOnce) {
+    const BoundsCase cases[] = {
+        {"huge radius", json::array({{"turn", 100, 100000}}), "radius is 2 to 1000 m"},
+        {"full circle of a billion metres", json::array({{"turn", 360, 1e9}}),
+         "radius is 2 to 1000 m"},
+        {"radius past any int", json::array({{"turn", 360, 1e30}}), "radius is 2 to 1000 m"},
+        {"radius too tight", json::array({{"turn", 90, 0.5}}), "radius is 2 to 1000 m"},
+        {"a turn of nothing", json::array({{"turn", 0, 50}}), "360 degrees at most"},
+        {"more than a circle", json::array({{"turn", 400, 50}}), "360 degrees at most"},
+        {"a hundred thousand one-metre straights", straights(100000, 1), "at most 200 segments"},
+        {"a straight of 3 km", json::array({{"straight", 3000}}), "at most 2000 m"},
+        {"a straight of nothing", json::array({{"straight", 0}}), "more than 0"},
+        {"many legal pieces adding up past a level", straights(150, 40), "longer than a level"},
+        {"no route", json::array(), "at least one segment"},
+    };
+    for (const BoundsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            build({{"route", c.route}});
+            ADD_FAILURE() << "accepted";
+        } catch (const SceneError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(kWhere), std::string::npos) << what;
+            EXPECT_NE(what.find("field 'route'"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.says), std::string::npos) << what;
+        }
+        // A guard, not a speed goal: refusing reads the list once and builds nothing.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    }
+}
+
+// The largest road the bounds allow is built, and what it writes grows with its length only:
+// a town along 5 km of road is a few thousand objects, not the square of its samples.
+TEST(RouteBuilderBounds, TheLongestRouteAllowedBuildsWithinBounds) {
+    const auto started = std::chrono::steady_clock::now();
+    const json level = build({{"route", straights(125, 40)}});
+    EXPECT_LT(count_objects(level), 8000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+}  // namespace
+}  // namespace qv::game
