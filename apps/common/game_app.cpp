@@ -17,6 +17,8 @@ namespace qv::app {
 namespace {
 
 constexpr const char* kMenuScene = "MainMenu";
+constexpr double kSaveWatchSeconds = 1.0;
+constexpr double kSaveRetrySeconds = 5.0;
 
 nlohmann::json read_json_document(const std::filesystem::path& file, const char* what) {
     try {
@@ -76,8 +78,9 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
         throw AppError(e.what());
     }
     if (options_.on_runtime) options_.on_runtime(*runtime_);
-    runtime_->set_prefs(
-        std::make_unique<Preferences>(options_.data_dir / "prefs.json", runtime_->log()));
+    runtime_->set_prefs(std::make_unique<Preferences>(
+        options_.data_dir / "prefs.json", runtime_->log(),
+        options_.prefs_file_ops ? options_.prefs_file_ops : posix_file_ops()));
     if (const Preferences& prefs = runtime_->prefs(); prefs.started_from_defaults()) {
         // Nothing is lost: the unreadable file is kept for the player or for support.
         std::string where = prefs.set_aside_to().empty() ? prefs.file().string()
@@ -85,6 +88,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
         runtime_->notify("Your saved progress could not be read, so the game starts afresh. "
                          "The old file is kept as " + where + ".");
     }
+    watch_saves();
     runtime_->set_physics(make_bullet_physics(*runtime_));
     host_ = std::make_unique<platform::RuntimeHost>(*runtime_);
     const auto settings_file = !options_.settings_file.empty() ? options_.settings_file
@@ -122,6 +126,25 @@ void GameApp::start() {
     }
     scene->set_build_index(0);
     rt.enter_scene(std::move(scene));
+}
+
+void GameApp::watch_saves() {
+    runtime_->after_unscaled(kSaveWatchSeconds, [this] {
+        Preferences& prefs = runtime_->prefs();
+        if (auto trouble = prefs.write_trouble()) {
+            const double now = runtime_->clock().unscaled_time();
+            if (trouble->streak != told_save_streak_) {
+                told_save_streak_ = trouble->streak;
+                next_save_retry_ = now + kSaveRetrySeconds;
+                runtime_->notify("Your progress could not be saved (" + trouble->why +
+                                 "). The game keeps trying; your last save is kept.");
+            } else if (now >= next_save_retry_) {
+                next_save_retry_ = now + kSaveRetrySeconds;
+                prefs.flush();
+            }
+        }
+        watch_saves();
+    });
 }
 
 void GameApp::abandon() {

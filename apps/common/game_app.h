@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/prefs/file_ops.h"
 #include "engine/scene/runtime.h"
 #include "platform/local/local_services.h"
 #include "platform/runtime_host.h"
@@ -36,6 +37,8 @@ struct AppOptions {
     // console and trace see what the set-up itself logs (preferences set aside, a rejected
     // setting, a data folder that cannot be made).
     std::function<void(Runtime&)> on_runtime;
+    // The file layer under the preferences; empty: the real one. Tests fill the disk with it.
+    std::shared_ptr<FileOps> prefs_file_ops;
 };
 
 // One run of the game, as both apps set it up: the runtime with its settings, the preferences in
@@ -63,11 +66,18 @@ public:
     static nlohmann::json read_settings(const AppOptions& options);
 
 private:
+    // Looks at the preferences' writes once a second: the first failure of a streak is told to
+    // the player, and while writes fail the progress is flushed again every few seconds, so that
+    // it reaches the disk as soon as there is room (the file keeps the last good save meanwhile).
+    void watch_saves();
+
     AppOptions options_;
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<platform::RuntimeHost> host_;
     std::unique_ptr<platform::LocalServices> services_;
     bool ended_ = false;
+    std::uint64_t told_save_streak_ = 0;
+    double next_save_retry_ = 0;
 };
 
 }  // namespace qv::app

@@ -20,7 +20,9 @@ class FileOps {
     // Reads the whole file into `out`; a file larger than `max_bytes` is not read at all.
     virtual ReadResult read_file(const std::filesystem::path& file, std::size_t max_bytes,
                                  std::string& out, std::string& err) = 0;
-    // Creates or truncates the file, writes all of `data` and syncs it to the storage.
+    // Creates the file afresh, writes all of `data` and syncs it to the storage. Fails when
+    // anything is already at the name: a file there is never truncated and a link there is
+    // never followed, so a link planted at a temporary's name cannot redirect the write.
     virtual bool write_file(const std::filesystem::path& file, std::string_view data,
                             std::string& err) = 0;
     // Replaces `to` atomically.

@@ -93,7 +93,7 @@ class PosixFileOps final : public FileOps {
 
     bool write_file(const std::filesystem::path& file, std::string_view data,
                     std::string& err) override {
-        FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.get() < 0) {
             err = failure("open", file, errno);
             return false;

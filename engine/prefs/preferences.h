@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,10 @@ class Preferences {
     std::uint64_t flush_count() const { return flush_count_; }
     // Flushes whose write failed so far; each is also an error line in the log.
     std::uint64_t failed_flush_count() const { return writer_.failed_writes(); }
+    // Whether the newest finished flush failed (a full disk, a folder that became read-only),
+    // which streak of failures this is, and why. The file on disk still holds the last flush
+    // that succeeded; flushing again is how to keep trying.
+    std::optional<PrefsWriter::Trouble> write_trouble() const { return writer_.trouble(); }
     const std::filesystem::path& file() const { return file_; }
     std::vector<std::string> keys() const;  // sorted
 

@@ -70,6 +70,12 @@ std::uint64_t PrefsWriter::failed_writes() const {
     return failed_;
 }
 
+std::optional<PrefsWriter::Trouble> PrefsWriter::trouble() const {
+    std::lock_guard lock(mutex_);
+    if (!failing_) return std::nullopt;
+    return Trouble{streaks_, last_error_};
+}
+
 void PrefsWriter::refuse_writes(std::string why) {
     std::lock_guard lock(mutex_);
     refused_ = std::move(why);
@@ -91,50 +97,54 @@ void PrefsWriter::write_pending(std::unique_lock<std::mutex>& lock) {
     std::string refused = refused_;
     lock.unlock();
 
-    bool ok;
-    if (refused.empty()) {
-        ok = write_now(snapshot);
-    } else {
-        log_.error(std::string(kFlushFailed) + refused);
-        ok = false;
-    }
+    std::string why = refused;
+    const bool ok = refused.empty() && write_now(snapshot, why);
+    if (!ok) log_.error(std::string(kFlushFailed) + why);
     snapshot.clear();
 
     lock.lock();
-    if (!ok) ++failed_;
+    if (ok) {
+        failing_ = false;
+    } else {
+        ++failed_;
+        if (!failing_) ++streaks_;
+        failing_ = true;
+        last_error_ = std::move(why);
+    }
     done_no_ = no;
     idle_.notify_all();
 }
 
-bool PrefsWriter::write_now(const PrefsValues& snapshot) {
+bool PrefsWriter::write_now(const PrefsValues& snapshot, std::string& why) {
     std::string data;
     try {
         data = PrefsFile::encode(snapshot);
     } catch (const std::exception& e) {
-        log_.error(std::string(kFlushFailed) + "could not encode the preferences (" + e.what() +
-                   "); " + file_.string() + " is unchanged");
+        why = "could not encode the preferences (" + std::string(e.what()) + "); " +
+              file_.string() + " is unchanged";
         return false;
     }
     if (data.size() > PrefsFile::kMaxBytes) {
         // It would be written, but refused as hostile at the next start.
-        log_.error(std::string(kFlushFailed) + "the preferences take " +
-                   std::to_string(data.size()) + " bytes, more than the " +
-                   std::to_string(PrefsFile::kMaxBytes) + " a file may hold; " + file_.string() +
-                   " is unchanged");
+        why = "the preferences take " + std::to_string(data.size()) + " bytes, more than the " +
+              std::to_string(PrefsFile::kMaxBytes) + " a file may hold; " + file_.string() +
+              " is unchanged";
         return false;
     }
 
     std::string err;
-    if (!ops_->write_file(temp_, data, err) || !ops_->rename(temp_, file_, err)) {
+    // Whatever sits at the temporary's name (a file left by a killed run, a planted link) goes
+    // first; the exclusive create then fails rather than follow anything put back meanwhile.
+    if (!ops_->remove_temp(temp_, err) || !ops_->write_file(temp_, data, err) ||
+        !ops_->rename(temp_, file_, err)) {
         std::string cleanup_err;
         if (!ops_->remove_temp(temp_, cleanup_err)) err += "; " + cleanup_err;
-        log_.error(std::string(kFlushFailed) + err + "; " + file_.string() + " is unchanged");
+        why = err + "; " + file_.string() + " is unchanged";
         return false;
     }
     if (!ops_->sync_dir(dir_, err)) {
         // The new file is complete and in place, but its name may not survive a power cut.
-        log_.error(std::string(kFlushFailed) + err + "; " + file_.string() +
-                   " is replaced but may not be durable");
+        why = err + "; " + file_.string() + " is replaced but may not be durable";
         return false;
     }
     return true;

@@ -32,14 +32,20 @@ class PrefsWriter {
     void wait_idle();
     std::uint64_t failed_writes() const;
 
+    // Set while the newest finished write failed; the first write that succeeds ends the streak.
+    struct Trouble {
+        std::uint64_t streak = 0;  // counts the streaks of failures begun so far, from 1
+        std::string why;           // what the last failure was, as logged
+    };
+    std::optional<Trouble> trouble() const;
+
     // Writing stays refused while the file on disk holds something the store could not read and
     // could not set aside: replacing it would destroy the player's only copy.
     void refuse_writes(std::string why);
 
-    // The durable replace itself, synchronous; false after logging why.
-    bool write_now(const PrefsValues& snapshot);
-
   private:
+    // The durable replace itself; false with the reason in `why`.
+    bool write_now(const PrefsValues& snapshot, std::string& why);
     void run();
     // Writes the pending snapshot with the lock released meanwhile; called with it held.
     void write_pending(std::unique_lock<std::mutex>& lock);
@@ -58,6 +64,9 @@ class PrefsWriter {
     std::uint64_t handed_no_ = 0;
     std::uint64_t done_no_ = 0;
     std::uint64_t failed_ = 0;
+    std::uint64_t streaks_ = 0;
+    bool failing_ = false;
+    std::string last_error_;
     std::string refused_;
     bool stopping_ = false;
     std::thread thread_;  // started once everything above exists

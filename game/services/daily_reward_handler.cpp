@@ -64,9 +64,10 @@ void DailyRewardHandler::CalendarButtonClicked(int dayNumber, int, std::string_v
     } else if (!paid) {
         return;
     }
-    // A reward the player has seen is earned: flushed as every other coin award is, so a kill
-    // before the app goes to the background does not take it back.
+    // The calendar records the claim once this returns, so the payment is on disk first: a kill
+    // in between leaves the day to claim again rather than a claimed day without its reward.
     prefs.flush();
+    prefs.wait_idle();
 }
 
 void DailyRewardHandler::bind(Binder<DailyRewardHandler>& b) {

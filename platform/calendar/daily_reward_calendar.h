@@ -17,7 +17,9 @@ public:
     virtual ~DailyRewardCalendar() = default;
 
     virtual void show() = 0;
-    // Listeners run on the main thread, in the order they were added.
+    // Listeners run on the main thread, in the order they were added. The claim is recorded
+    // only after they return, so a listener that pays makes its payment durable before it
+    // returns: a kill in between then costs the claim, never the payment.
     virtual ListenerId add_click_listener(ClickListener listener) = 0;
     // A component that added a listener removes it when it is destroyed; a removed listener is
     // never called again, even for a claim already on its way.

@@ -137,7 +137,6 @@ bool LocalDailyRewardCalendar::claim(int day, std::string& err) {
     const Day reward = days_[static_cast<std::size_t>(day - 1)];
     last_claim_ = today();
     next_day_ = day % static_cast<int>(days_.size()) + 1;
-    save();
     host_.trace("calendar", {{"event", "claimed"},
                              {"day", day},
                              {"reward", reward.reward},
@@ -152,6 +151,10 @@ bool LocalDailyRewardCalendar::claim(int day, std::string& err) {
             auto fn = it->second;
             if (fn) fn(day, reward.reward, reward.picture);
         }
+        // Only once the listeners have paid (and made the payment durable) is the day recorded
+        // as claimed: a kill before this leaves the day to claim again, never a claimed day whose
+        // reward is gone.
+        save();
     }));
     return true;
 }

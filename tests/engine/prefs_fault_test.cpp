@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, PrefsFaultTest,
                          ::testing::Values(FaultCase{"ShortWrite", Fault::ShortWrite, "bytes"},
                                            FaultCase{"DiskFull", Fault::DiskFull,
                                                      "No space left on device"},
+                                           FaultCase{"ReadOnlyFolder", Fault::ReadOnly,
+                                                     "Read-only file system"},
                                            FaultCase{"FsyncFails", Fault::FsyncFails, "fsync"},
                                            FaultCase{"RenameFails", Fault::RenameFails, "rename"}),
                          [](const auto& info) { return info.param.name; });
@@ -93,6 +95,47 @@ TEST(PrefsFolderSyncTest, AFailedFolderSyncIsReportedAndTheFileIsWhole) {
     Preferences again(file, reload_log);
     EXPECT_EQ(again.get_int("Coins"), 2);
     EXPECT_TRUE(reload_log.lines().empty());
+}
+
+// A link planted at the temporary's name while the game runs must not carry the write out of
+// the data folder: whether it was there before the flush or appears at the last moment, the
+// file it points at is untouched and prefs.json stays a plain file of the store's own.
+TEST(PrefsPlantedLinkTest, ALinkAtTheTemporaryIsNeverFollowed) {
+    for (const bool last_moment : {false, true}) {
+        SCOPED_TRACE(last_moment ? "planted just before the create" : "planted before the flush");
+        TempFolder folder;
+        TempFolder outside;
+        const auto victim = outside / "victim";
+        prefs_test::write_bytes(victim, "not the game's");
+        Log log;
+        auto ops = std::make_shared<FaultyFileOps>();
+        ops->link_target = victim;
+        const auto file = folder / "prefs.json";
+        Preferences prefs(file, log, ops);
+        prefs.set_int("Coins", 1);
+        prefs.flush();
+        prefs.wait_idle();
+
+        prefs.set_int("Coins", 2);
+        if (last_moment) {
+            ops->fault = Fault::LinkPlanted;
+        } else {
+            std::filesystem::create_symlink(victim, PrefsWriter::temp_file_for(file));
+        }
+        prefs.flush();
+        prefs.wait_idle();
+        ops->fault = Fault::None;
+
+        EXPECT_EQ(read_bytes(victim), "not the game's");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+        EXPECT_EQ(prefs.failed_flush_count(), last_moment ? 1u : 0u);
+        prefs.flush();  // the next flush goes through either way
+        prefs.wait_idle();
+        EXPECT_EQ(read_bytes(victim), "not the game's");
+        EXPECT_EQ(folder.entries(), (std::set<std::string>{"prefs.json"}));
+        Preferences again(file, log);
+        EXPECT_EQ(again.get_int("Coins"), 2);
+    }
 }
 
 }  // namespace

@@ -31,9 +31,19 @@ inline void write_bytes(const std::filesystem::path& file, const std::string& by
 // one would: a short or full-disk write leaves part of the data in the file it was writing.
 class FaultyFileOps final : public FileOps {
   public:
-    enum class Fault { None, ShortWrite, DiskFull, FsyncFails, RenameFails, DirSyncFails };
+    enum class Fault {
+        None,
+        ShortWrite,
+        DiskFull,
+        ReadOnly,
+        LinkPlanted,  // a link to `link_target` appears at the name just before the create
+        FsyncFails,
+        RenameFails,
+        DirSyncFails
+    };
 
     std::atomic<Fault> fault{Fault::None};
+    std::filesystem::path link_target;
 
     ReadResult read_file(const std::filesystem::path& file, std::size_t max_bytes, std::string& out,
                          std::string& err) override {
@@ -51,6 +61,12 @@ class FaultyFileOps final : public FileOps {
                 real_->write_file(file, data.substr(0, 7), err);
                 err = "write " + file.string() + ": No space left on device";
                 return false;
+            case Fault::ReadOnly:
+                err = "open " + file.string() + ": Read-only file system";
+                return false;
+            case Fault::LinkPlanted:
+                std::filesystem::create_symlink(link_target, file);
+                return real_->write_file(file, data, err);
             case Fault::FsyncFails:
                 real_->write_file(file, data, err);
                 err = "fsync " + file.string() + ": Input/output error";

@@ -87,6 +87,7 @@ TEST_F(CalendarTest, RemovedListenerHearsNothing) {
 TEST_F(CalendarTest, ProgressSurvivesTheNextRun) {
     std::string err;
     ASSERT_TRUE(claim(1, err));
+    host_.run_posted();  // the claim is written once its listeners have run
     make();
     EXPECT_FALSE(local().claimable_day()) << "still the same day";
     set("calendar.advance_days", "1");
