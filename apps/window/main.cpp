@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/window/png_writer.h"
 #include "apps/window/window_app.h"
 #include "apps/window/window_options.h"
 
@@ -18,6 +19,13 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::cout << qv::window::WindowOptionsParser::usage();
         return 0;
+    }
+    // A place no picture may go is refused before the window opens, not after the run.
+    for (const auto& shot : options->screenshots) {
+        if (!qv::window::PngWriter::check_target(shot.file, err)) {
+            std::cerr << "quorvane: --screenshot: " << err << "\n";
+            return 2;
+        }
     }
     return qv::window::WindowApp(*options, started).run();
 }

@@ -30,10 +30,6 @@ bool Screenshot::save(const std::filesystem::path& file, int width, int height, 
             dst[x * 3 + 2] = src[x * 4 + 2];
         }
     }
-    if (file.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-    }
     return PngWriter::write(file, width, height, pixels.data(), err);
 }
 
