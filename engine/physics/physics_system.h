@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/scene/stepped_world.h"
+
 namespace qv {
 
 class CarController;
@@ -8,16 +10,14 @@ class RigidBody;
 
 // The physical world, stepped by the runtime in frame step 2. It gathers trigger entries during
 // its fixed steps and hands them to Runtime::deliver_trigger_enter after the steps.
-class PhysicsSystem {
+class PhysicsSystem : public SteppedWorld {
 public:
     // The fixed step and the most steps one frame may take; time beyond that is dropped, so a
     // long hitch slows the world down instead of piling up work.
     static constexpr double kFixedStep = 1.0 / 60.0;
     static constexpr int kMaxStepsPerFrame = 8;
 
-    virtual ~PhysicsSystem() = default;
-    // Advances the world by `scaled_delta` seconds in fixed steps (nothing at time scale 0).
-    virtual void step(double scaled_delta) = 0;
+    // step advances the world in fixed steps of kFixedStep.
     // Forgets every body of objects that are going away with their scene.
     virtual void clear() {}
 

@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/physics/collider.h"
-#include "engine/physics/physics_system.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/component.h"
 #include "engine/scene/registry.h"
@@ -38,7 +36,8 @@ Runtime::~Runtime() {
     shutdown();
     // After an abandoned run the objects are still up and the world still points at their
     // bodies: it goes first, while they are alive.
-    physics_.reset();
+    world_.reset();
+    physics_ = nullptr;
     join_loads();
     async_loads_.clear();
     // Handles and registries of the run go before the objects they might name.
@@ -55,7 +54,7 @@ void Runtime::frame(double unscaled_delta) {
     run_unscaled_timers();
 
     // 2. Physics, whose trigger entries are delivered from inside step().
-    if (physics_ && clock_.delta_time_exact() > 0) physics_->step(clock_.delta_time_exact());
+    if (world_ && clock_.delta_time_exact() > 0) world_->step(clock_.delta_time_exact());
 
     // 3. Start steps, then updates in scene order.
     run_starts();
@@ -415,11 +414,9 @@ void Runtime::set_prefs(std::unique_ptr<Preferences> prefs) {
         prefs_->on_flush = [this](std::uint64_t n) { trace("prefs", {{"flush", n}}); };
 }
 
-void Runtime::set_physics(std::unique_ptr<PhysicsSystem> physics) { physics_ = std::move(physics); }
-
-void Runtime::deliver_trigger_enter(Object& trigger, Collider& entering) {
+void Runtime::deliver_trigger(Object& trigger, Collider& entering, const Object& by) {
     if (!trigger.active_in_hierarchy() || trigger.destroy_pending()) return;
-    trace("trigger", {{"trigger", trigger.name}, {"collider", entering.object().name}});
+    trace("trigger", {{"trigger", trigger.name}, {"collider", by.name}});
     auto comps = trigger.components();
     for (auto& c : comps) {
         if (!c->awoken_ || c->destroyed_ || !trigger.active_in_hierarchy()) continue;

@@ -23,6 +23,7 @@
 #include "engine/scene/assets.h"
 #include "engine/scene/component.h"  // Runtime::guarded uses it in its body
 #include "engine/scene/scene.h"
+#include "engine/scene/stepped_world.h"
 
 namespace qv {
 
@@ -206,10 +207,20 @@ public:
     void abandon();
 
     // --- physics -----------------------------------------------------------------------------
-    PhysicsSystem* physics() const { return physics_.get(); }
-    void set_physics(std::unique_ptr<PhysicsSystem> physics);
-    // Calls the trigger-entry hook of every component on the trigger's object.
-    void deliver_trigger_enter(Object& trigger, Collider& entering);
+    PhysicsSystem* physics() const { return physics_; }
+    // Takes a PhysicsSystem (or a class of one): converted where its type is known, so that the
+    // runtime steps it as a SteppedWorld and includes nothing of the physics layer above.
+    template <class World>
+    void set_physics(std::unique_ptr<World> world) {
+        physics_ = world.get();
+        world_ = std::move(world);
+    }
+    // Calls the trigger-entry hook of every component on the trigger's object. A template for
+    // the same reason as set_physics: the collider's type is known where it is called.
+    template <class C>
+    void deliver_trigger_enter(Object& trigger, C& entering) {
+        deliver_trigger(trigger, entering, entering.object());
+    }
 
     // --- the models of the device and the platform --------------------------------------------
     int quality_level() const { return quality_level_; }
@@ -306,6 +317,8 @@ private:
     void unload_scene();
     void run_unscaled_timers();
     void broadcast(const std::function<void(Component&)>& fn);
+    // deliver_trigger_enter, `by` the entering collider's object.
+    void deliver_trigger(Object& trigger, Collider& entering, const Object& by);
 
     std::unique_ptr<RuntimeOptions> options_;
     Clock clock_;
@@ -317,7 +330,8 @@ private:
     AssetLibrary assets_;
     std::unique_ptr<SceneLoader> loader_;
     std::unique_ptr<Preferences> prefs_;
-    std::unique_ptr<PhysicsSystem> physics_;
+    std::unique_ptr<SteppedWorld> world_;
+    PhysicsSystem* physics_ = nullptr;  // world_, as the physics layer sees it
     AudioSink* audio_ = nullptr;
 
     std::vector<std::string> build_list_;
