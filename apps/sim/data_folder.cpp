@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/full_screen_stage.h"
 #include "platform/analytics/local_analytics.h"
 #include "platform/calendar/local_daily_reward_calendar.h"
 #include "platform/consent/local_consent.h"
@@ -35,6 +36,7 @@ bool DataFolder::is_game_file(std::string_view name) {
         platform::LocalRatePrompt::kFileName,
         platform::LocalConsent::kFileName,
         platform::LocalAnalytics::kFileName,
+        platform::FullScreenStage::kFileName,
     };
     for (auto base : bases) {
         if (!name.starts_with(base)) continue;

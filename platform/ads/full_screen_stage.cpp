@@ -1,5 +1,7 @@
 #include "platform/ads/full_screen_stage.h"
 
+#include "platform/local/json_file.h"
+
 namespace qv::platform {
 
 std::string_view full_screen_kind_name(FullScreenKind kind) {
@@ -18,6 +20,10 @@ std::string_view full_screen_kind_name(FullScreenKind kind) {
     return "?";
 }
 
+bool full_screen_unasked(FullScreenKind kind) {
+    return kind == FullScreenKind::Interstitial || kind == FullScreenKind::AppOpen;
+}
+
 const SettingsTable<FullScreenStage::Config>& FullScreenStage::settings_table() {
     using C = Config;
     static const SettingsTable<C> table({
@@ -26,15 +32,31 @@ const SettingsTable<FullScreenStage::Config>& FullScreenStage::settings_table() 
             .noted("how long a full-screen ad plays"),
         setting::flag<C>("ads.full_screen.auto_close", &C::auto_close, true)
             .noted("whether a played ad closes itself (the window's close button otherwise)"),
+        setting::seconds<C>("ads.full_screen.cap_seconds", &C::cap_seconds, 0.0)
+            .noted("the least time between two unasked full-screen ads (interstitial, app-open); "
+                   "0: no cap"),
     });
     return table;
 }
 
 FullScreenStage::FullScreenStage(ServiceHost& host, const SettingsFile& settings)
-    : host_(host), config_(settings_table().read(settings, &host)) {}
+    : host_(host), config_(settings_table().read(settings, &host)) {
+    // The network has not met this device before: its first unasked ad waits a whole cap.
+    JsonFile seen(host_, std::string(kFileName));
+    if (!seen.load()) {
+        last_unasked_ = host_.now();
+        seen.save({{"first_run_at", host_.now()}});
+    }
+}
+
+bool FullScreenStage::capped(FullScreenKind kind) const {
+    return full_screen_unasked(kind) && config_.cap_seconds > 0 && last_unasked_ &&
+           host_.now() - *last_unasked_ < config_.cap_seconds;
+}
 
 int FullScreenStage::open(FullScreenKind kind, std::function<void(FullScreenEnding)> ended) {
     if (kind_) return 0;
+    if (full_screen_unasked(kind)) last_unasked_ = host_.now();
     kind_ = kind;
     ended_ = std::move(ended);
     ticket_ = next_ticket_++;

@@ -30,9 +30,16 @@ void LocalInterstitialAd::set_events(InterstitialAdEvents events) {
 
 bool LocalInterstitialAd::can_show() const {
     bool answer = !destroyed_ && !shown_;
-    if (auto net = network_.lock())
-        net->trace(
-            {{"call", "can_show"}, {"view", "interstitial"}, {"ad_id", id_}, {"result", answer}});
+    auto net = network_.lock();
+    if (!net) return answer;
+    nlohmann::json line{{"call", "can_show"}, {"view", "interstitial"}, {"ad_id", id_}};
+    // The network holds a capped ad back; it stays loaded for a later break.
+    if (answer && net->stage().capped(FullScreenKind::Interstitial)) {
+        answer = false;
+        line["reason"] = "frequency_cap";
+    }
+    line["result"] = answer;
+    net->trace(std::move(line));
     return answer;
 }
 
@@ -44,6 +51,8 @@ void LocalInterstitialAd::show() {
     if (shown_) return fail_to_show({AdErrorCode::InternalError, "The ad has already been shown."});
     if (net->stage().busy())
         return fail_to_show({AdErrorCode::InternalError, "Another full screen ad is showing."});
+    if (net->stage().capped(FullScreenKind::Interstitial))
+        return fail_to_show({AdErrorCode::InternalError, "Frequency cap reached."});
     if (net->config().interstitial_show_fails)
         return fail_to_show({AdErrorCode::InternalError, "Internal error."});
     shown_ = true;

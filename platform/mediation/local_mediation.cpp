@@ -147,6 +147,10 @@ void LocalMediation::show(Kind kind, std::function<void(bool)> finished) {
             host_.after(kFlakyRepeatSeconds, lifeline_.guard([deliver] { deliver(true); }));
         }
     };
+    if (stage_.capped(full_screen_of(kind))) {
+        trace({{"event", "not_shown"}, {"ad", name_of(kind)}, {"reason", "frequency_cap"}});
+        return deliver(false);
+    }
     if (stage_.open(full_screen_of(kind), ended) == 0) {
         trace({{"event", "not_shown"}, {"ad", name_of(kind)}, {"reason", "full_screen_busy"}});
         deliver(false);

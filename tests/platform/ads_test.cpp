@@ -241,6 +241,58 @@ TEST_F(AdsTest, InterstitialCanBeShownOnlyOnceLoadedAndOnlyOnce) {
     EXPECT_FALSE(local().full_screen_ad());
 }
 
+// The network's cap spaces the ads the player did not ask for, interstitials and app-open ads
+// alike, and counts from the install; a rewarded ad the player asks for is never held back.
+TEST_F(AdsTest, UnaskedFullScreenAdsAreCappedFromTheInstallOnAndAskedOnesNever) {
+    settings_["ads"]["full_screen"]["cap_seconds"] = 120.0;
+    auto& mediation = services().mediation;
+    mediation.initialize();
+    host_.advance(1.0);
+
+    // A fresh install: the first menu's app-open ad and an early interstitial are held back.
+    mediation.show_app_open();
+    EXPECT_FALSE(local().full_screen_ad());
+    auto early = load_interstitial();
+    ASSERT_TRUE(early);
+    EXPECT_FALSE(early->can_show()) << "capped: kept loaded for a later break";
+    bool rewarded = false;
+    mediation.show_rewarded_video([&](bool watched) { rewarded = watched; });
+    EXPECT_EQ(local().full_screen_ad(), FullScreenKind::RewardedVideo) << "asked for: not capped";
+    host_.advance(5.0);
+    host_.run_posted();
+    EXPECT_TRUE(rewarded);
+
+    host_.advance(120.0 - host_.now());
+    ASSERT_TRUE(early->can_show()) << "a whole cap after the install";
+    early->show();
+    EXPECT_EQ(local().full_screen_ad(), FullScreenKind::Interstitial);
+    host_.advance(5.0);
+    const double shown_at = 120.0;
+
+    // Another unasked ad, of either kind, waits a whole cap after the last one went up.
+    mediation.show_app_open();
+    EXPECT_FALSE(local().full_screen_ad());
+    auto next = load_interstitial();
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->can_show());
+    InterstitialLog log;
+    next->set_events(log.events());
+    next->show();
+    host_.run_posted();
+    EXPECT_EQ(log.seen, std::vector<std::string>{"full_screen_failed"});
+    host_.advance(shown_at + 120.0 - host_.now());
+    mediation.show_app_open();
+    EXPECT_EQ(local().full_screen_ad(), FullScreenKind::AppOpen);
+    host_.advance(5.0);
+
+    // The next run on this device is no fresh install: its first unasked ad goes up at once.
+    make();
+    services().mediation.initialize();
+    host_.advance(1.0);
+    services().mediation.show_app_open();
+    EXPECT_EQ(local().full_screen_ad(), FullScreenKind::AppOpen);
+}
+
 TEST_F(AdsTest, InterstitialLoadFailureGivesNoAdAndTheError) {
     set("ads.interstitial.fill", "nofill");
     std::optional<AdError> error;

@@ -204,6 +204,34 @@ TEST(AdPacing, ALevelFromItsButtonToItsEndMeetsAtMostOneInterstitial) {
     }
 }
 
+// Ten minutes of play, from a fresh install: no two full-screen ads that the player did not
+// ask for (interstitials, app-open ads) come within the network's cap of 120 s of each other,
+// and the first waits a whole cap after the install.
+TEST(AdPacing, TenMinutesOfPlayMeetNoTwoUnaskedAdsWithinTheCap) {
+    const TempFolder work("qv-play-ten");
+    ASSERT_EQ(play(kContent / "play" / "ten_minutes.qvs", work.path()), 0)
+        << read(work / "stderr.txt");
+    const auto trace = trace_of(work.path());
+    ASSERT_FALSE(trace.empty());
+    std::vector<double> unasked;
+    int capped = 0;
+    for (const auto& e : trace) {
+        if (e.value("kind", "") != "ad") continue;
+        const std::string kind = e.value("full_screen", "");
+        if ((kind == "interstitial" || kind == "app_open") && e.value("up", false))
+            unasked.push_back(e.value("t", 0.0));
+        if (e.value("reason", "") == "frequency_cap") ++capped;
+    }
+    const double minutes = trace.back().value("t", 0.0) / 60;
+    std::printf("%.1f minutes: %zu unasked full-screen ad(s), %d request(s) capped\n", minutes,
+                unasked.size(), capped);
+    EXPECT_GE(minutes, 10.0);
+    ASSERT_FALSE(unasked.empty()) << "the script should meet the ads it spaces";
+    EXPECT_GE(unasked.front(), 120.0);
+    for (std::size_t i = 1; i < unasked.size(); ++i)
+        EXPECT_GE(unasked[i] - unasked[i - 1], 120.0) << "at " << unasked[i] << " s";
+}
+
 // The interface keeps clear of the ads on its own: the tour's layout checks hold at every
 // screen size, while the same screens laid out over the whole window have controls under the
 // banner.
@@ -218,10 +246,15 @@ TEST(AdLayout, WithoutTheReservedStripsTheBannerCoversControls) {
 
 // Every panel a level or the menu shows together with the medium rectangle moves clear of it at
 // every checked size: the menu's exit question and tap-to-play panel, the level's loading and
-// objective, the pause menu and its confirmation, the completion panel and the game over.
+// objective, the pause menu and its confirmation, the completion panel and the game over. The
+// shipped values keep the rectangle off the loading, objective and pause panels and the cap
+// spaces the interstitials; both are set here so that every moment still meets the rectangle.
 TEST(AdLayout, EveryPanelShownWithTheRectangleKeepsClearOfIt) {
     const TempFolder work("qv-play-rectangle");
-    std::ofstream(work / "moments.qvs") << R"(wait 1.5
+    std::ofstream(work / "moments.qvs") << R"(set remote_config.Rec_OnLoading true
+set remote_config.Rec_OnPause true
+set ads.full_screen.cap_seconds 0
+wait 1.5
 pref int levelsUnlocked2 8
 wait 15
 tap TapToPlayButton
