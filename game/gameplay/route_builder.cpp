@@ -1,5 +1,6 @@
 #include "game/gameplay/route_builder.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -95,55 +96,228 @@ private:
     std::size_t index_ = kN;
 };
 
+// What a level can be: a drive of a few minutes at most. Checked before anything is traced, so
+// that a mistyped radius or a pasted-in list of a hundred thousand pieces is an error at once
+// rather than minutes of building and gigabytes of road.
+constexpr std::size_t kMaxSegments = 200;
+constexpr double kMaxRouteMetres = 5000;
+constexpr double kMaxStraight = 2000;
+constexpr double kMinRadius = 2, kMaxRadius = 1000;
+constexpr double kMaxHeight = 30;
+constexpr double kMinGapHeight = 3;  // so that a car that falls short cannot drive out
+constexpr double kMaxGap = 60;
+
+using Kind = RouteSegment::Kind;
+
+void check_bounds(const RouteBuilder& b, const GenerateContext& ctx) {
+    if (b.route.empty()) ctx.fail("route", "a route needs at least one segment");
+    if (b.route.size() > kMaxSegments)
+        ctx.fail("route", "a route has at most " + std::to_string(kMaxSegments) +
+                              " segments; this one has " + std::to_string(b.route.size()));
+    if (!(b.width > 1 && b.width < 200)) ctx.fail("width", "a road is 1 to 200 m wide");
+    if (b.scenery != "city" && b.scenery != "country" && b.scenery != "park")
+        ctx.fail("scenery", "the scenery is \"city\", \"country\" or \"park\"");
+    if (b.barriers != "raised" && b.barriers != "all")
+        ctx.fail("barriers", "the barriers are \"raised\" (where the road is above the ground) "
+                             "or \"all\" (both sides everywhere)");
+    double total = 0, height = 0;
+    for (std::size_t i = 0; i < b.route.size(); ++i) {
+        const RouteSegment& s = b.route[i];
+        const std::string at = "segment " + std::to_string(i + 1) + ": ";
+        double metres = 0;
+        switch (s.kind) {
+            case Kind::Turn:
+                if (!(s.degrees != 0 && std::fabs(s.degrees) <= 360))
+                    ctx.fail("route", at + "a turn is of 360 degrees at most, and not of 0");
+                if (!(s.radius >= kMinRadius && s.radius <= kMaxRadius))
+                    ctx.fail("route", at + "a turn's radius is 2 to 1000 m");
+                metres = std::fabs(rad(s.degrees)) * s.radius;
+                break;
+            case Kind::Straight:
+                if (!(s.length > 0 && s.length <= kMaxStraight))
+                    ctx.fail("route", at + "a straight is more than 0 and at most 2000 m long");
+                metres = s.length;
+                break;
+            case Kind::Junction:
+                if (s.degrees != 0 && s.degrees != 90 && s.degrees != -90)
+                    ctx.fail("route", at + "a junction goes on ahead (0), right (90) or left (-90)");
+                if (!(s.length >= 0 && s.length <= 200))
+                    ctx.fail("route", at + "a junction's side streets are 0 to 200 m long");
+                if (height > 0.01) ctx.fail("route", at + "a junction lies on the ground");
+                metres = b.width;
+                break;
+            case Kind::Gap:
+                if (!(s.length >= 4 && s.length <= kMaxGap))
+                    ctx.fail("route", at + "a gap is 4 to 60 m long");
+                if (height < kMinGapHeight)
+                    ctx.fail("route", at + "a gap needs the road at least 3 m up (a rise before it)");
+                if (i + 1 == b.route.size() || b.route[i + 1].kind == Kind::Gap)
+                    ctx.fail("route", at + "a gap needs road after it to land on");
+                metres = s.length;
+                break;
+        }
+        if (std::fabs(s.rise) > 0.3 * metres + 1e-6)
+            ctx.fail("route", at + "a rise is at most 30% of its segment's length");
+        height += s.rise;
+        if (height < -0.01 || height > kMaxHeight)
+            ctx.fail("route", at + "the road stays between the ground and 30 m up");
+        total += metres;
+        if (total > kMaxRouteMetres)
+            ctx.fail("route", at + "the route is longer than a level's 5000 m");
+    }
+}
+
 struct Sample {
-    double x, z, heading;
+    double x, z, y, heading;
 };
 
+// One box of road: a straight stretch, or one step of a turn or of a slope.
 struct Piece {
     bool turn;
-    double x, z, heading, length;
+    double x, z, heading, length;  // length along the ground
+    double y0, y1;                 // the surface's height where the piece starts and ends
+    // A turn's pieces overlap, so that the outer edge shows no wedge between them.
+    double overlap = 0;
+    double mid() const { return (y0 + y1) / 2; }
+    double pitch() const { return std::atan2(y1 - y0, length) * 180.0 / kPi; }
+    double slope_length() const { return std::hypot(length, y1 - y0); }
 };
 
-// Samples about every 4 m along the route, and the pieces the road is laid from: one per
-// straight, one per sampled step of a turn.
-void trace(const std::vector<RouteSegment>& route, std::vector<Sample>& samples,
-           std::vector<Piece>& pieces) {
-    double x = 0, z = 0, h = 0;
-    samples.push_back({x, z, h});
-    for (const RouteSegment& seg : route) {
-        if (!seg.turn) {
-            const double length = seg.length;
+// A straight's centre dashes are laid along it, rising with it.
+struct Span {
+    double x, z, heading, length, y0, rise;
+};
+
+struct SideStreet {
+    double x, z, heading, length;  // from the crossing's edge outwards
+};
+
+struct Gap {
+    double x, z, heading, length, y;  // the take-off edge
+};
+
+struct Junction {
+    double x, z, heading, degrees;  // the crossing's centre and the way the route comes in
+};
+
+struct Trace {
+    std::vector<Sample> samples;
+    std::vector<std::size_t> keep;  // samples a way point must stand on (corners, edges)
+    std::vector<Piece> pieces;
+    std::vector<Span> spans;
+    std::vector<SideStreet> streets;
+    std::vector<Gap> gaps;
+    std::vector<Junction> junctions;
+};
+
+// Smooth at both ends, so a slope meets the flat without a kink a car would jump at.
+double ease(double t) {
+    return t * t * (3 - 2 * t);
+}
+
+// Samples about every 4 m along the route, and the pieces the road is laid from: one per flat
+// straight, one per sampled step of a turn or a slope.
+Trace trace(const RouteBuilder& b) {
+    Trace t;
+    const double half = b.width / 2;
+    double x = 0, z = 0, y = 0, h = 0;
+    t.samples.push_back({x, z, y, h});
+    t.keep.push_back(0);
+    auto at = [&](double side, double forward, double heading) {
+        const double a = rad(heading);
+        return std::pair{x + side * std::cos(a) + forward * std::sin(a),
+                         z - side * std::sin(a) + forward * std::cos(a)};
+    };
+    for (const RouteSegment& seg : b.route) {
+        if (seg.kind == Kind::Straight) {
+            const double length = seg.length, y0 = y;
             const int n = std::max(1, static_cast<int>(std::ceil(length / kSampleStep)));
             for (int i = 1; i <= n; ++i) {
                 const double d = length * i / n;
-                samples.push_back({x + d * std::sin(rad(h)), z + d * std::cos(rad(h)), h});
+                auto [px, pz] = at(0, d, h);
+                t.samples.push_back({px, pz, y0 + seg.rise * ease(double(i) / n), h});
             }
-            pieces.push_back({false, x + length / 2 * std::sin(rad(h)),
-                              z + length / 2 * std::cos(rad(h)), h, length});
-            x = samples.back().x;
-            z = samples.back().z;
-            continue;
+            if (seg.rise == 0) {
+                auto [px, pz] = at(0, length / 2, h);
+                t.pieces.push_back({false, px, pz, h, length, y0, y0});
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    auto [px, pz] = at(0, length * (i + 0.5) / n, h);
+                    t.pieces.push_back({false, px, pz, h, length / n,
+                                        y0 + seg.rise * ease(double(i) / n),
+                                        y0 + seg.rise * ease(double(i + 1) / n)});
+                }
+            }
+            t.spans.push_back({x, z, h, length, y0, seg.rise});
+            y = y0 + seg.rise;
+        } else if (seg.kind == Kind::Turn) {
+            const double degrees = seg.degrees, radius = seg.radius, y0 = y;
+            const double arc = std::fabs(rad(degrees)) * radius;
+            const int n = std::max(2, static_cast<int>(std::ceil(arc / kSampleStep)));
+            const double sign = degrees > 0 ? 1 : -1;
+            // the centre of the turn lies to the right (or left) of the car
+            const double cx = x + sign * radius * std::cos(rad(h));
+            const double cz = z - sign * radius * std::sin(rad(h));
+            // A piece spans several samples of a wide turn: about 8 degrees of it, so that a long
+            // sweep is a few boxes rather than one every 4 m.
+            const int per = std::clamp(static_cast<int>(8.0 * n / std::fabs(degrees)), 1, n);
+            Sample from = t.samples.back();
+            for (int i = 1; i <= n; ++i) {
+                const double hh = h + degrees * i / n;
+                const double px = cx - sign * radius * std::cos(rad(hh));
+                const double pz = cz + sign * radius * std::sin(rad(hh));
+                const double py = y0 + seg.rise * i / n;
+                t.samples.push_back({px, pz, py, hh});
+                if (i % per != 0 && i != n) continue;
+                const double swept = hh - from.heading;
+                const double chord = std::hypot(px - from.x, pz - from.z);
+                t.pieces.push_back({true, (from.x + px) / 2, (from.z + pz) / 2,
+                                    from.heading + swept / 2, chord, from.y, py,
+                                    std::max(0.6, 1.2 * half * std::fabs(rad(swept)))});
+                from = t.samples.back();
+            }
+            y = y0 + seg.rise;
+            h += degrees;
+        } else if (seg.kind == Kind::Junction) {
+            const auto [cx, cz] = at(0, half, h);
+            t.junctions.push_back({cx, cz, h, seg.degrees});
+            t.pieces.push_back({false, cx, cz, h, b.width, 0, 0});
+            const double arm = seg.length;
+            for (double a : {0.0, 90.0, -90.0}) {
+                if (a == seg.degrees || arm <= 0) continue;
+                const double ha = h + a, ra = rad(ha);
+                t.streets.push_back({cx + half * std::sin(ra), cz + half * std::cos(ra), ha, arm});
+            }
+            if (seg.degrees == 0) {
+                for (int i = 1; i <= 3; ++i) {
+                    auto [px, pz] = at(0, b.width * i / 3, h);
+                    t.samples.push_back({px, pz, 0, h});
+                }
+            } else {
+                // a quarter turn about the crossing's near corner, from one edge's middle to the
+                // other's
+                const double sign = seg.degrees > 0 ? 1 : -1;
+                const auto [ox, oz] = at(sign * half, 0, h);
+                for (int i = 1; i <= 4; ++i) {
+                    const double hh = h + seg.degrees * i / 4;
+                    t.samples.push_back({ox - sign * half * std::cos(rad(hh)),
+                                         oz + sign * half * std::sin(rad(hh)), 0, hh});
+                }
+                h += seg.degrees;
+            }
+            t.keep.push_back(t.samples.size() - 1);
+        } else {  // a gap: nothing under it; the road goes on past it at the same height
+            t.keep.push_back(t.samples.size() - 1);
+            t.gaps.push_back({x, z, h, seg.length, y});
+            auto [px, pz] = at(0, seg.length, h);
+            t.samples.push_back({px, pz, y, h});
+            t.keep.push_back(t.samples.size() - 1);
         }
-        const double degrees = seg.degrees, radius = seg.radius;
-        const double arc = std::fabs(rad(degrees)) * radius;
-        const int n = std::max(2, static_cast<int>(std::ceil(arc / kSampleStep)));
-        const double sign = degrees > 0 ? 1 : -1;
-        // the centre of the turn lies to the right (or left) of the car
-        const double cx = x + sign * radius * std::cos(rad(h));
-        const double cz = z - sign * radius * std::sin(rad(h));
-        for (int i = 1; i <= n; ++i) {
-            const double hh = h + degrees * i / n;
-            const double px = cx - sign * radius * std::cos(rad(hh));
-            const double pz = cz + sign * radius * std::sin(rad(hh));
-            const Sample prev = samples.back();
-            pieces.push_back({true, (prev.x + px) / 2, (prev.z + pz) / 2,
-                              h + degrees * (i - 0.5) / n, arc / n});
-            samples.push_back({px, pz, hh});
-        }
-        x = samples.back().x;
-        z = samples.back().z;
-        h += degrees;
+        x = t.samples.back().x;
+        z = t.samples.back().z;
+        if (seg.kind != Kind::Junction) t.keep.push_back(t.samples.size() - 1);
     }
+    return t;
 }
 
 // A point `side` metres to the right of (x, z) facing heading h, `forward` ahead.
@@ -159,10 +333,9 @@ class Clearance {
 public:
     static constexpr double kCell = 8.0;
 
-    explicit Clearance(const std::vector<Sample>& samples) : samples_(samples) {
-        cells_.reserve(samples.size());
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            cells_[key(cell(samples[i].x), cell(samples[i].z))].push_back(i);
+    void add(double x, double z) {
+        points_.push_back({x, z});
+        cells_[key(cell(x), cell(z))].push_back(points_.size() - 1);
     }
 
     bool near(double px, double pz, double clearance) const {
@@ -173,8 +346,8 @@ public:
                 auto it = cells_.find(key(ix, iz));
                 if (it == cells_.end()) continue;
                 for (std::size_t i : it->second) {
-                    const Sample& s = samples_[i];
-                    if ((px - s.x) * (px - s.x) + (pz - s.z) * (pz - s.z) < clearance * clearance)
+                    const auto [sx, sz] = points_[i];
+                    if ((px - sx) * (px - sx) + (pz - sz) * (pz - sz) < clearance * clearance)
                         return true;
                 }
             }
@@ -186,7 +359,7 @@ private:
     static long long cell(double v) { return static_cast<long long>(std::floor(v / kCell)); }
     static long long key(long long ix, long long iz) { return ix * 1000003LL + iz; }
 
-    const std::vector<Sample>& samples_;
+    std::vector<std::pair<double, double>> points_;
     std::unordered_map<long long, std::vector<std::size_t>> cells_;
 };
 
@@ -220,6 +393,12 @@ Placement instance(const char* prefab, std::string name, Vec position,
     return p;
 }
 
+Placement recoloured(Placement p, const char* child, const char* material) {
+    p.recolour_child = child;
+    p.recolour_material = material;
+    return p;
+}
+
 // {"name": name, "children": [the instances]}
 json group(const char* name, const std::vector<Placement>& children, const GenerateContext& ctx) {
     json out(json::value_t::object);
@@ -228,38 +407,33 @@ json group(const char* name, const std::vector<Placement>& children, const Gener
     return out;
 }
 
-// What a level can be: a drive of a few minutes at most. Checked before anything is traced, so
-// that a mistyped radius or a pasted-in list of a hundred thousand pieces is an error at once
-// rather than minutes of building and gigabytes of road.
-constexpr std::size_t kMaxSegments = 200;
-constexpr double kMaxRouteMetres = 5000;
-constexpr double kMaxStraight = 2000;
-constexpr double kMinRadius = 2, kMaxRadius = 1000;
+// What stands along the road, by the kind of place it runs through.
+struct Scenery {
+    // every 5th sample, a pair at the verge: alternately
+    const char* verge_a;
+    const char* verge_b;
+    double verge_side;
+    // every 7th, one back from the road on each side
+    const char* back;
+    const char* const* back_colours;
+    std::size_t back_colour_count;
+    double back_side;
+    // every 9th, a tree between them
+    const char* tree_colour;
+};
 
-void check_bounds(const RouteBuilder& b, const GenerateContext& ctx) {
-    if (b.route.empty()) ctx.fail("route", "a route needs at least one segment");
-    if (b.route.size() > kMaxSegments)
-        ctx.fail("route", "a route has at most " + std::to_string(kMaxSegments) +
-                              " segments; this one has " + std::to_string(b.route.size()));
-    if (!(b.width > 1 && b.width < 200)) ctx.fail("width", "a road is 1 to 200 m wide");
-    double total = 0;
-    for (std::size_t i = 0; i < b.route.size(); ++i) {
-        const RouteSegment& s = b.route[i];
-        const std::string at = "segment " + std::to_string(i + 1) + ": ";
-        if (s.turn) {
-            if (!(s.degrees != 0 && std::fabs(s.degrees) <= 360))
-                ctx.fail("route", at + "a turn is of 360 degrees at most, and not of 0");
-            if (!(s.radius >= kMinRadius && s.radius <= kMaxRadius))
-                ctx.fail("route", at + "a turn's radius is 2 to 1000 m");
-            total += std::fabs(rad(s.degrees)) * s.radius;
-        } else {
-            if (!(s.length > 0 && s.length <= kMaxStraight))
-                ctx.fail("route", at + "a straight is more than 0 and at most 2000 m long");
-            total += s.length;
-        }
-        if (total > kMaxRouteMetres)
-            ctx.fail("route", at + "the route is longer than a level's 5000 m");
-    }
+const char* const kHouses[] = {"BuildingCream", "BuildingBrick", "BuildingBlue", "BuildingGrey",
+                               "BuildingMint"};
+const char* const kBarns[] = {"BarnRed", "BarnRed", "BuildingCream", "Crate", "BarnRed"};
+const char* const kStands[] = {"StandRed", "StandBlue", "StandYellow", "StandBlue", "StandRed"};
+
+const Scenery& scenery_of(const std::string& name) {
+    static const Scenery city{"StreetLight", "Tree", 4, "Building", kHouses, 5, 16,
+                              "TreeLeavesLight"};
+    static const Scenery country{"Fence", "Tree", 3.5, "Barn", kBarns, 5, 20, "TreeLeavesLight"};
+    static const Scenery park{"Flag", "TyreStack", 3.5, "Grandstand", kStands, 5, 18,
+                              "TreeLeaves"};
+    return name == "country" ? country : name == "park" ? park : city;
 }
 
 void generate_road(json& level, const json& fields, const GenerateContext& ctx) {
@@ -274,98 +448,161 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
             FieldCodec<float>::read(v, reading, b.width);
         } else if (k == "seed") {
             FieldCodec<int>::read(v, reading, b.seed);
+        } else if (k == "scenery") {
+            FieldCodec<std::string>::read(v, reading, b.scenery);
+        } else if (k == "barriers") {
+            FieldCodec<std::string>::read(v, reading, b.barriers);
         }
     }
     check_bounds(b, ctx);
 
-    std::vector<Sample> samples;
-    std::vector<Piece> pieces;
-    trace(b.route, samples, pieces);
+    Trace t = trace(b);
+    const std::vector<Sample>& samples = t.samples;
     const double width = b.width, half = width / 2;
+    const bool all_barriers = b.barriers == "all";
 
-    std::vector<Placement> road, marks, barriers;
+    // past the goal, a run-off at the goal's height before the wall
+    const Sample start = samples.front(), end = samples.back();
+    {
+        auto [rx, rz] = offset(end.x, end.z, end.heading, 0, 8);
+        t.pieces.push_back({false, rx, rz, end.heading, 16, end.y, end.y});
+    }
+
+    std::vector<Placement> road, marks, barriers, decks;
     // About one a sample of each: a thousand instances are not moved again as the lists grow.
     for (auto* list : {&road, &marks, &barriers}) list->reserve(samples.size() + 8);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const Piece& p = pieces[i];
-        const std::string n = std::to_string(i);
-        road.push_back(instance("RoadPiece", "Road" + n, vec(p.x, 0.02, p.z), vec(0, p.heading, 0),
-                                vec(width, 0.04, p.length + (p.turn ? 0.6 : 0.0))));
+    for (std::size_t i = 0; i < t.pieces.size(); ++i) {
+        const Piece& p = t.pieces[i];
+        const bool run_off = i + 1 == t.pieces.size();
+        const std::string n = run_off ? std::string("RunOff") : std::to_string(i);
+        const double pitch = p.pitch(), along = p.slope_length();
+        const double overlap = p.overlap;
+        road.push_back(instance("RoadPiece", "Road" + n, vec(p.x, p.mid() + 0.02, p.z),
+                                vec(-pitch, p.heading, 0), vec(width, 0.04, along + overlap)));
+        if (std::max(p.y0, p.y1) > 0.02) {
+            // The road above the ground stands on a deck that carries the car: a box whose top is
+            // the surface, deep enough to reach the ground wherever the piece is.
+            const double deep = std::max(p.y0, p.y1) + 1;
+            const double a = rad(pitch), hr = rad(p.heading);
+            const double ux = -std::sin(hr) * std::sin(a), uy = std::cos(a),
+                         uz = -std::cos(hr) * std::sin(a);
+            decks.push_back(instance("RoadDeck", "Deck" + n,
+                                     vec(p.x - ux * deep / 2, p.mid() - uy * deep / 2,
+                                         p.z - uz * deep / 2),
+                                     vec(-pitch, p.heading, 0),
+                                     vec(width + 1.8, deep, along + std::max(overlap, 0.05))));
+        }
         const int chunks = std::max(1, static_cast<int>(std::ceil(p.length / 20)));
         for (int c = 0; c < chunks; ++c) {
-            const double fwd = -p.length / 2 + p.length * (c + 0.5) / chunks;
-            const double len = p.length / chunks + (p.turn ? 0.8 : 0.05);
+            const double f = (c + 0.5) / chunks;
+            const double cy = p.y0 + (p.y1 - p.y0) * f;
+            if (!all_barriers && cy < 0.5) continue;  // on the ground the player steers, not the wall
+            const double fwd = -p.length / 2 + p.length * f;
+            const double len = along / chunks + (p.turn ? 0.8 : 0.05);
             for (auto [side, tag] : {std::pair{-half - 0.4, "L"}, std::pair{half + 0.4, "R"}}) {
                 auto [bx, bz] = offset(p.x, p.z, p.heading, side, fwd);
                 barriers.push_back(instance("Barrier",
                                             "Barrier" + std::string(tag) + n + "_" +
                                                 std::to_string(c),
-                                            vec(bx, 0.5, bz), vec(0, p.heading, 0),
+                                            vec(bx, cy + 0.5, bz), vec(-pitch, p.heading, 0),
                                             vec(0.6, 1.0, len)));
             }
         }
-        if (!p.turn) {
-            const int dashes = static_cast<int>(std::floor(p.length / 9));
-            for (int d = 0; d < dashes; ++d) {
-                auto [mx, mz] = offset(p.x, p.z, p.heading, 0, -p.length / 2 + 4.5 + d * 9);
-                marks.push_back(instance("RoadMarking", "Dash" + n + "_" + std::to_string(d),
-                                         vec(mx, 0.045, mz), vec(0, p.heading, 0),
-                                         vec(0.25, 0.02, 3)));
-            }
+    }
+    int dash = 0;
+    for (const Span& s : t.spans) {
+        const int dashes = static_cast<int>(std::floor(s.length / 9));
+        for (int d = 0; d < dashes; ++d) {
+            const double fwd = 4.5 + d * 9, u = fwd / s.length;
+            const double dy = s.rise * 6 * u * (1 - u) / s.length;  // the slope of the ease
+            auto [mx, mz] = offset(s.x, s.z, s.heading, 0, fwd);
+            marks.push_back(instance("RoadMarking", "Dash" + std::to_string(dash++),
+                                     vec(mx, s.y0 + s.rise * ease(u) + 0.045, mz),
+                                     vec(-std::atan(dy) * 180 / kPi, s.heading, 0),
+                                     vec(0.25, 0.02, 3)));
         }
     }
+    // side streets off the junctions, with a stop line where each meets the crossing
+    for (std::size_t i = 0; i < t.streets.size(); ++i) {
+        const SideStreet& s = t.streets[i];
+        const std::string n = std::to_string(i);
+        auto [sx, sz] = offset(s.x, s.z, s.heading, 0, s.length / 2);
+        road.push_back(instance("RoadPiece", "Street" + n, vec(sx, 0.02, sz),
+                                vec(0, s.heading, 0), vec(width, 0.04, s.length)));
+        auto [lx, lz] = offset(s.x, s.z, s.heading, half / 2, 1.5);
+        marks.push_back(instance("RoadMarking", "StopLine" + n, vec(lx, 0.045, lz),
+                                 vec(0, s.heading, 0), vec(half - 0.5, 0.02, 0.5)));
+    }
+    // the jumps: a kicker at the edge, walls along the drop so that a car that falls short stays
+    // in it until it is put back, and water at its bottom
+    for (std::size_t i = 0; i < t.gaps.size(); ++i) {
+        const Gap& g = t.gaps[i];
+        const std::string n = std::to_string(i);
+        auto [kx, kz] = offset(g.x, g.z, g.heading, 0, -5.4);
+        barriers.push_back(instance("Ramp", "Kicker" + n, vec(kx, g.y, kz), vec(0, g.heading, 0)));
+        for (auto [side, tag] : {std::pair{-half - 1.3, "L"}, std::pair{half + 1.3, "R"}}) {
+            auto [wx, wz] = offset(g.x, g.z, g.heading, side, g.length / 2);
+            barriers.push_back(instance("Wall", "PitWall" + std::string(tag) + n,
+                                        vec(wx, (g.y + 1.5) / 2, wz), vec(0, g.heading, 0),
+                                        vec(0.8, g.y + 1.5, g.length + 2)));
+        }
+        auto [px, pz] = offset(g.x, g.z, g.heading, 0, g.length / 2);
+        road.push_back(instance("Pit", "Pit" + n, vec(px, 0.03, pz), vec(0, g.heading, 0),
+                                vec(width + 1.8, 1, g.length)));
+    }
     // behind the start and past the goal
-    const Sample start = samples.front(), end = samples.back();
     auto [bx, bz] = offset(start.x, start.z, start.heading, 0, -6);
     barriers.push_back(instance("Barrier", "BarrierStart", vec(bx, 0.5, bz),
                                 vec(0, start.heading, 0), vec(width + 1.4, 1.0, 0.6)));
     auto [wx, wz] = offset(end.x, end.z, end.heading, 0, 16);
-    barriers.push_back(instance("Barrier", "BarrierEnd", vec(wx, 0.75, wz), vec(0, end.heading, 0),
-                                vec(width + 1.4, 1.5, 0.8)));
-    auto [rx, rz] = offset(end.x, end.z, end.heading, 0, 8);
-    road.push_back(instance("RoadPiece", "RoadRunOff", vec(rx, 0.02, rz), vec(0, end.heading, 0),
-                            vec(width, 0.04, 16)));
+    barriers.push_back(instance("Barrier", "BarrierEnd", vec(wx, end.y + 0.75, wz),
+                                vec(0, end.heading, 0), vec(width + 1.4, 1.5, 0.8)));
+    road.insert(road.end(), std::make_move_iterator(decks.begin()),
+                std::make_move_iterator(decks.end()));
     road.insert(road.end(), std::make_move_iterator(marks.begin()),
                 std::make_move_iterator(marks.end()));
 
-    // the town
+    // the town, the farms or the park, clear of the road and of the side streets
+    Clearance clear;
+    for (const Sample& s : samples) clear.add(s.x, s.z);
+    for (const SideStreet& s : t.streets)
+        for (double d = 0; d <= s.length; d += kSampleStep) {
+            auto [px, pz] = offset(s.x, s.z, s.heading, 0, d);
+            clear.add(px, pz);
+        }
+    const Scenery& look = scenery_of(b.scenery);
     Scatter rng(static_cast<std::uint32_t>(std::abs(b.seed)));
-    static const char* kHouses[] = {"BuildingCream", "BuildingBrick", "BuildingBlue",
-                                    "BuildingGrey", "BuildingMint"};
     std::vector<Placement> town;
     town.reserve(samples.size());
-    const Clearance clear(samples);
     int n = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
-        const auto [x, z, h] = samples[i];
+        const auto [x, z, y, h] = samples[i];
         if (i % 5 == 0) {
             for (int side : {-1, 1}) {
-                auto [px, pz] = offset(x, z, h, side * (half + 4));
+                auto [px, pz] = offset(x, z, h, side * (half + look.verge_side));
                 if (clear.near(px, pz, half + 2.5)) continue;
                 if ((i / 5) % 2) {
-                    town.push_back(instance("StreetLight", "StreetLight" + std::to_string(n),
-                                            vec(px, 0, pz),
+                    town.push_back(instance(look.verge_a,
+                                            look.verge_a + std::to_string(n), vec(px, 0, pz),
                                             vec(0, h + (side < 0 ? 90 : -90), 0)));
                 } else {
                     const double s = rng.uniform(0.8, 1.3);
-                    town.push_back(instance("Tree", "Tree" + std::to_string(n), vec(px, 0, pz),
-                                            std::nullopt, vec(s, s, s)));
+                    town.push_back(instance(look.verge_b, look.verge_b + std::to_string(n),
+                                            vec(px, 0, pz), vec(0, h, 0), vec(s, s, s)));
                 }
                 ++n;
             }
         }
         if (i % 7 == 3) {
             for (int side : {-1, 1}) {
-                auto [px, pz] = offset(x, z, h, side * (half + 16 + rng.uniform(0, 6)));
+                auto [px, pz] = offset(x, z, h, side * (half + look.back_side + rng.uniform(0, 6)));
                 if (clear.near(px, pz, half + 10)) continue;
-                const char* material = kHouses[rng.below(5)];
+                const char* material = look.back_colours[rng.below(look.back_colour_count)];
                 const double tall = rng.uniform(0.8, 1.6);
-                Placement house = instance("Building", "House" + std::to_string(n),
-                                           vec(px, 0, pz), vec(0, h + (side > 0 ? 90 : -90), 0),
-                                           vec(1, tall, 1));
-                house.recolour_child = "Block";
-                house.recolour_material = material;
-                town.push_back(std::move(house));
+                town.push_back(recoloured(
+                    instance(look.back, look.back + std::to_string(n), vec(px, 0, pz),
+                             vec(0, h + (side > 0 ? 90 : -90), 0), vec(1, tall, 1)),
+                    "Block", material));
                 ++n;
             }
         }
@@ -374,35 +611,51 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
                 auto [px, pz] = offset(x, z, h, side * (half + 9 + rng.uniform(0, 3)));
                 if (clear.near(px, pz, half + 6)) continue;
                 const double s = rng.uniform(0.9, 1.5);
-                Placement tree = instance("Tree", "Tree" + std::to_string(n), vec(px, 0, pz),
-                                          std::nullopt, vec(s, s, s));
-                tree.recolour_child = "Crown";
-                tree.recolour_material = "TreeLeavesLight";
-                town.push_back(std::move(tree));
+                town.push_back(recoloured(instance("Tree", "Tree" + std::to_string(n),
+                                                   vec(px, 0, pz), std::nullopt, vec(s, s, s)),
+                                          "Crown", look.tree_colour));
                 ++n;
             }
         }
     }
 
-    // a coin every third sample, clear of the start and of the goal
+    // a coin every third sample, clear of the start and of the goal, and an arc of them over
+    // each gap where a car that clears it flies
     std::vector<Placement> coins;
     coins.reserve(samples.size() / 3 + 1);
+    std::size_t k = 0;
     if (samples.size() > 11)
-        for (std::size_t i = 5, k = 0; i < samples.size() - 6; i += 3, ++k)
+        for (std::size_t i = 5; i < samples.size() - 6; i += 3, ++k)
             coins.push_back(instance("Coin", "Coin" + std::to_string(k),
-                                     vec(samples[i].x, 0.8, samples[i].z),
+                                     vec(samples[i].x, samples[i].y + 0.8, samples[i].z),
                                      vec(0, samples[i].heading, 0)));
+    for (const Gap& g : t.gaps)
+        for (double f : {0.25, 0.5, 0.75}) {
+            auto [cx, cz] = offset(g.x, g.z, g.heading, 0, g.length * f);
+            coins.push_back(instance("Coin", "Coin" + std::to_string(k++),
+                                     vec(cx, g.y + 2.4 + 3 * f * (1 - f) * 4, cz),
+                                     vec(0, g.heading, 0)));
+        }
 
-    // way points every 24 m for the trail, and the trail through them
-    std::vector<Sample> picks;
-    for (std::size_t i = 0; i < samples.size(); i += 6) picks.push_back(samples[i]);
-    if ((samples.size() - 1) % 6 != 0) picks.push_back(samples.back());
+    // way points for the trail: every 24 m, and at every corner and edge of the route
+    std::vector<std::size_t> picks;
+    {
+        std::size_t keep = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            while (keep < t.keep.size() && t.keep[keep] < i) ++keep;
+            const bool must = keep < t.keep.size() && t.keep[keep] == i;
+            const bool bend = !picks.empty() &&
+                              std::fabs(samples[i].heading - samples[picks.back()].heading) >= 30;
+            if (must || bend || picks.empty() || i - picks.back() >= 6 || i + 1 == samples.size())
+                if (picks.empty() || picks.back() != i) picks.push_back(i);
+        }
+    }
     std::vector<Placement> waypoints;
     json line = json::array(), points = json::array();
     for (std::size_t i = 0; i < picks.size(); ++i) {
-        waypoints.push_back(instance("Waypoint", "WP" + std::to_string(i),
-                                     vec(picks[i].x, 0.3, picks[i].z)));
-        line.push_back(line_point(picks[i].x, 0.15, picks[i].z));
+        const Sample& s = samples[picks[i]];
+        waypoints.push_back(instance("Waypoint", "WP" + std::to_string(i), vec(s.x, s.y + 0.3, s.z)));
+        line.push_back(line_point(s.x, s.y + 0.15, s.z));
         points.push_back("../Route/WP" + std::to_string(i));
     }
     json trail = {
@@ -417,12 +670,21 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
                        {"PlayerNavigationHead", "../PlayerCar/NavigationHead"},
                        {"Points", std::move(points)}}})}};
 
+    // where the crossings are, for what drives through them
+    json junctions = {{"name", "Junctions"}, {"children", json::array()}};
+    for (std::size_t i = 0; i < t.junctions.size(); ++i) {
+        const Junction& j = t.junctions[i];
+        junctions["children"].push_back({{"name", "Junction" + std::to_string(i)},
+                                         {"position", vec(j.x, 0, j.z)},
+                                         {"rotation", vec(0, j.heading, 0)}});
+    }
+
     json& kids = level["children"];
     if (kids.is_null()) kids = json::array();
     if (!kids.is_array()) ctx.fail("", "'children' is a list");
     for (auto& child : kids)
         if (child.is_object() && child.value("name", "") == "Goal" && !child.contains("position")) {
-            child["position"] = vec(end.x, 0, end.z);
+            child["position"] = vec(end.x, end.y, end.z);
             child["rotation"] = vec(0, end.heading, 0);
         }
     kids.push_back(group("Road", road, ctx));
@@ -431,6 +693,7 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
     kids.push_back(group("Coins", coins, ctx));
     kids.push_back(group("Route", waypoints, ctx));
     kids.push_back(std::move(trail));
+    if (!t.junctions.empty()) kids.push_back(std::move(junctions));
 }
 
 }  // namespace
@@ -439,6 +702,8 @@ void RouteBuilder::bind(Binder<RouteBuilder>& b) {
     b.field("route", &RouteBuilder::route)
         .field("width", &RouteBuilder::width)
         .field("seed", &RouteBuilder::seed)
+        .field("scenery", &RouteBuilder::scenery)
+        .field("barriers", &RouteBuilder::barriers)
         .generates(generate_road);
 }
 QV_COMPONENT(RouteBuilder);
@@ -449,16 +714,30 @@ namespace qv {
 
 void FieldCodec<game::RouteSegment>::read(const nlohmann::json& j, const LoadContext& ctx,
                                           game::RouteSegment& out) {
-    const char* shape = "a segment is [\"straight\", metres] or [\"turn\", degrees, radius]";
+    using Kind = game::RouteSegment::Kind;
+    const char* shape =
+        "a segment is [\"straight\", metres, rise?], [\"turn\", degrees, radius, rise?], "
+        "[\"junction\", degrees, side-street metres?] or [\"gap\", metres]";
     if (!j.is_array() || j.empty() || !j[0].is_string()) ctx.fail(shape);
     const std::string& kind = j[0].get_ref<const std::string&>();
-    if (kind == "straight" && j.size() == 2) {
-        out.turn = false;
+    out = {};
+    if (kind == "straight" && (j.size() == 2 || j.size() == 3)) {
+        out.kind = Kind::Straight;
         FieldCodec<float>::read(j[1], ctx, out.length);
-    } else if (kind == "turn" && j.size() == 3) {
-        out.turn = true;
+        if (j.size() == 3) FieldCodec<float>::read(j[2], ctx, out.rise);
+    } else if (kind == "turn" && (j.size() == 3 || j.size() == 4)) {
+        out.kind = Kind::Turn;
         FieldCodec<float>::read(j[1], ctx, out.degrees);
         FieldCodec<float>::read(j[2], ctx, out.radius);
+        if (j.size() == 4) FieldCodec<float>::read(j[3], ctx, out.rise);
+    } else if (kind == "junction" && (j.size() == 2 || j.size() == 3)) {
+        out.kind = Kind::Junction;
+        FieldCodec<float>::read(j[1], ctx, out.degrees);
+        out.length = 40;
+        if (j.size() == 3) FieldCodec<float>::read(j[2], ctx, out.length);
+    } else if (kind == "gap" && j.size() == 2) {
+        out.kind = Kind::Gap;
+        FieldCodec<float>::read(j[1], ctx, out.length);
     } else {
         ctx.fail(shape);
     }

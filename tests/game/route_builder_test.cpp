@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -87,6 +88,87 @@ TEST(RouteBuilderBounds, TheLongestRouteAllowedBuildsWithinBounds) {
     const json level = build({{"route", straights(125, 40)}});
     EXPECT_LT(count_objects(level), 8000u);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+}  // namespace
+}  // namespace qv::game
+
+namespace qv::game {
+namespace {
+
+const json* child(const json& node, const std::string& name) {
+    if (node.contains("children"))
+        for (const json& c : node["children"])
+            if (c.value("name", "") == name) return &c;
+    return nullptr;
+}
+
+std::vector<std::string> names_in(const json& level, const std::string& group) {
+    std::vector<std::string> out;
+    if (const json* g = child(level, group))
+        for (const json& c : (*g)["children"]) out.push_back(c.value("name", ""));
+    return out;
+}
+
+std::size_t count_prefix(const std::vector<std::string>& names, const std::string& prefix) {
+    return static_cast<std::size_t>(std::count_if(
+        names.begin(), names.end(), [&](const std::string& n) { return n.rfind(prefix, 0) == 0; }));
+}
+
+// What each kind of segment writes: a climb stands on decks the car drives on and is walled
+// where it is up; a gap has its kicker at the edge and walls along its drop; a junction has its
+// side streets and a marker for what drives through it; on the ground there are no barriers.
+TEST(RouteBuilderRoads, EachKindOfSegmentWritesItsPieces) {
+    const json level = build({{"barriers", "raised"},
+                              {"route", json::array({{"straight", 40},
+                                                     {"junction", 90, 30},
+                                                     {"straight", 40, 6},
+                                                     {"gap", 20},
+                                                     {"straight", 40},
+                                                     {"turn", -90, 30, -6}})}});
+    const auto road = names_in(level, "Road"), walls = names_in(level, "Barriers");
+    EXPECT_EQ(count_prefix(road, "Street"), 2u);  // ahead and to the left
+    EXPECT_EQ(count_prefix(road, "StopLine"), 2u);
+    ASSERT_NE(child(level, "Junctions"), nullptr);
+    EXPECT_EQ(names_in(level, "Junctions"), std::vector<std::string>{"Junction0"});
+    EXPECT_GE(count_prefix(road, "Deck"), 10u);
+    EXPECT_EQ(count_prefix(road, "Pit"), 1u);
+    EXPECT_EQ(count_prefix(walls, "Kicker"), 1u);
+    EXPECT_EQ(count_prefix(walls, "PitWall"), 2u);
+    // every side barrier stands on raised road, none on the 40 m at the start or the junction
+    for (const json& b : (*child(level, "Barriers"))["children"]) {
+        const std::string name = b.value("name", "");
+        if (name.rfind("BarrierL", 0) == 0 || name.rfind("BarrierR", 0) == 0) {
+            EXPECT_GT(b["position"][1].get<double>(), 1.0) << name;
+        }
+    }
+    // the goal stands on the road's end, which came back down to the ground
+    const json& goal = *child(level, "Goal");
+    EXPECT_NEAR(goal["position"][1].get<double>(), 0, 1e-6);
+}
+
+TEST(RouteBuilderRoads, AJumpOrAJunctionWhereItCannotBeIsNamed) {
+    const BoundsCase cases[] = {
+        {"gap on the ground", json::array({{"straight", 40}, {"gap", 20}, {"straight", 40}}),
+         "at least 3 m up"},
+        {"gap with nothing after it", json::array({{"straight", 40, 5}, {"gap", 20}}),
+         "road after it to land on"},
+        {"junction up in the air", json::array({{"straight", 40, 5}, {"junction", 0}}),
+         "lies on the ground"},
+        {"junction at an angle", json::array({{"straight", 40}, {"junction", 45}}),
+         "ahead (0), right (90) or left (-90)"},
+        {"road under the ground", json::array({{"straight", 40, -5}}), "between the ground"},
+        {"a wall to climb", json::array({{"straight", 10, 8}}), "30% of its segment"},
+    };
+    for (const BoundsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            build({{"route", c.route}});
+            ADD_FAILURE() << "accepted";
+        } catch (const SceneError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace
