@@ -349,6 +349,8 @@ private:
     void enter_garage();
     void leave_garage();
     bool look_owned(std::string_view value) const;
+    // Whether the item a lock panel sells is the player's (its padlock is gone).
+    bool owns_item_sold_by(const qv::Ref<qv::Object>& lock_panel) const;
     std::string owned_materials_;
     std::string owned_wheels_;
     std::string owned_plate_;
@@ -417,6 +419,8 @@ private:
     void RewardedInterstitial_SPAIN(bool watched) { rewarded_livery(5, watched); }
     void RewardedInterstitial_USALIVERY(bool watched) { rewarded_livery(6, watched); }
     void rewarded_livery(int k, bool watched);
+    const UnlockSlot& livery_slot(int k) const;
+    static void store_rewarded_livery(qv::Runtime& rt, int k, const std::string& item);
     void unlock_livery_view(int k);
     qv::Ref<MainMenuHandler> self();
     // settings

@@ -17,6 +17,12 @@ void MainMenuHandler::hide_lock_panels() {
         show(*p, false);
 }
 
+bool MainMenuHandler::owns_item_sold_by(const Ref<Object>& lock_panel) const {
+    for (const UnlockSlot& s : unlock_slots())
+        if (this->*s.lock_panel == lock_panel) return !is_shown(this->*s.lock);
+    return false;
+}
+
 bool MainMenuHandler::look_owned(std::string_view value) const {
     // The padlock on an item's picker (the first lock object of its unlock slot) goes when the
     // item is bought or rewarded; while it shows, the item is only being tried on.

@@ -46,8 +46,8 @@ namespace qv::game {
 
 // One of the ten unlock slots, each field with the name the scene files give it: the price, the
 // two lock objects (the first is the padlock on the item's picker), the item name in the unlock
-// registry and the buy button's operation; then what the garage's Restore line calls the item
-// and the value the item is stored under while the car wears it.
+// registry and the buy button's operation; then what the garage's Restore line calls the item,
+// the value the item is stored under while the car wears it, and the lock panel that sells it.
 struct MainMenuHandler::UnlockSlot {
     const char* price_field;
     int MainMenuHandler::*price;
@@ -61,6 +61,7 @@ struct MainMenuHandler::UnlockSlot {
     void (MainMenuHandler::*buy)();
     const char* restored_as;
     std::string_view worn_as;
+    Ref<Object> MainMenuHandler::*lock_panel;
 };
 
 // One of the six livery countdowns: its panel and label, what its reward hides first, the

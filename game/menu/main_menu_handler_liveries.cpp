@@ -14,7 +14,9 @@ constexpr int kNoCountdown = 0;
 void MainMenuHandler::preview_livery(const std::vector<MaterialRef>& materials,
                                      const std::vector<Ref<Object>>& flags, int countdown_k) {
     FlagDisable();
-    if (countdown_k != kNoCountdown) start_countdown(countdown_k);
+    // An owned livery has no ad to offer.
+    if (countdown_k != kNoCountdown && !owns_item_sold_by(this->*countdown(countdown_k).own_panel))
+        start_countdown(countdown_k);
     for (std::size_t i = 0; i < cars.size(); ++i) {
         Object* body = cars[i].get();
         auto* renderer = body ? body->get_component<MeshRenderer>() : nullptr;

@@ -101,30 +101,45 @@ Routine MainMenuHandler::livery_countdown(int k, float duration) {
     const LiveryCountdown& c = countdown(k);
     Runtime& rt = runtime();
     FrameCountdown count(duration);
+    bool panel_hidden = false;
     while (count.running() && isActive && rewarded_interstitial_ready(rt)) {
         set_text(this->*c.label, std::to_string(count.seconds_left()));
         count.step(rt.clock().delta_time_exact());
         co_await next_frame();
+        // The livery's lock panel went (another livery, the rims, Back): its offer goes with it,
+        // or the ad would play over a screen that no longer speaks of it.
+        if (!is_shown(this->*c.own_panel)) {
+            panel_hidden = true;
+            break;
+        }
     }
     show(this->*c.panel, false);
     set_text(this->*c.label, "0");
-    if (rewarded_interstitial_ready(rt) && isActive) {
+    if (!panel_hidden && rewarded_interstitial_ready(rt) && isActive) {
         auto on_done = c.completion;
+        const std::string item = this->*livery_slot(k).item;
         mediation(rt)->show_rewarded_interstitial(completion(
             rt, self(), [on_done](MainMenuHandler& m, bool watched) { (m.*on_done)(watched); },
-            [k](Runtime& store) {
-                set(store.prefs(), keys::Rewarded, k);
-                store.prefs().flush();
-            }));
+            [k, item](Runtime& store) { store_rewarded_livery(store, k, item); }));
     }
+}
+
+const MainMenuHandler::UnlockSlot& MainMenuHandler::livery_slot(int k) const {
+    return unlock_slots()[static_cast<std::size_t>(countdown(k).unlock_slot)];
+}
+
+void MainMenuHandler::store_rewarded_livery(Runtime& rt, int k, const std::string& item) {
+    set(rt.prefs(), keys::Rewarded, k);
+    // "Rewarded" holds one livery, the latest; the registry keeps every one won, so winning a
+    // second does not lock the first again at the next start.
+    UnlockManager::UnlockItem(rt, item);
+    UnlockManager::SaveUnlockedItems(rt);  // flushes
 }
 
 void MainMenuHandler::rewarded_livery(int k, bool watched) {
     if (!watched) return;
     unlock_livery_view(k);
-    auto& prefs = runtime().prefs();
-    set(prefs, keys::Rewarded, k);
-    prefs.flush();
+    store_rewarded_livery(runtime(), k, this->*livery_slot(k).item);
 }
 
 void MainMenuHandler::unlock_livery_view(int k) {
@@ -132,7 +147,7 @@ void MainMenuHandler::unlock_livery_view(int k) {
     (this->*c.hide_first)();
     show(this->*c.own_panel, false);
     show(DriveButton, true);
-    show(this->*unlock_slots()[static_cast<std::size_t>(c.unlock_slot)].lock, false);
+    show(this->*livery_slot(k).lock, false);
 }
 
 void MainMenuHandler::RestoreRewardedLivery() {

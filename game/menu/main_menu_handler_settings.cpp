@@ -56,6 +56,9 @@ void MainMenuHandler::QualitySettingsCheck() {
     const int marker = get(runtime().prefs(), keys::QualitySettings) - 1;
     if (marker >= 0 && static_cast<std::size_t>(marker) < settingsPanels.size())
         show(settingsPanels[marker], true);
+    // The choice marked is the one in force: each quality button passes its choice less one to
+    // QualitySetting, and so does a new start, or the settings would mark "Low" over "High".
+    if (marker >= 0 && marker < kQualityChoices) QualitySetting(marker);
 }
 
 void MainMenuHandler::QualitySetting(int index) {

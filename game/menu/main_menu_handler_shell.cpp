@@ -141,6 +141,9 @@ void MainMenuHandler::back_from_garage(bool extras) {
 void MainMenuHandler::open_garage(void (RemoteConfigManager::*placement)()) {
     enter_garage();
     Hideallpanels();
+    // The coin bar is among the extras; a mode's Customize comes from the mode selection,
+    // which hid them, and the garage is where the coins are spent.
+    show_all(Extras, true);
     show(CustomizationPanel, true);
     show(DriveButton, true);
     report(runtime(), "Customization");
@@ -158,8 +161,10 @@ void MainMenuHandler::open_lock_panel(void (MainMenuHandler::*hide_others)(),
                                       const Ref<Object>& panel) {
     hide_lock_panels();
     (this->*hide_others)();
-    show(panel, true);
-    show(DriveButton, false);
+    // An item the player owns has nothing left to sell: no lock panel, and Drive stays.
+    const bool owned = owns_item_sold_by(panel);
+    show(panel, !owned);
+    show(DriveButton, owned);
 }
 
 void MainMenuHandler::open_add_on_group(const std::vector<Ref<Object>>& group,

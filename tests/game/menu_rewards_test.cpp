@@ -318,11 +318,14 @@ TEST_F(MenuRewardsTest, TwoCountdownsSideBySideEachOfferTheirOwnAd) {
     EXPECT_FALSE(active("objectToDisable"));
     EXPECT_FALSE(active("objectToDisable3"));
 
+    // Both stay won after a restart: "Rewarded" keeps the latest, as stored, and the unlock
+    // registry every livery won, so the second win does not lock the first again.
+    EXPECT_EQ(prefs().get_string("UnlockedItems"), "ObjectUnlocked,ObjectUnlocked1");
     restart();
     open_menu();
+    EXPECT_EQ(prefs().get_int("Rewarded"), 2);
     EXPECT_FALSE(active("objectToDisable3"));
-    EXPECT_TRUE(active("objectToDisable"));   // as authored: only the latest is restored
-    EXPECT_TRUE(active("objectToDisable4"));  // the slot's second lock is never touched
+    EXPECT_FALSE(active("objectToDisable"));
 }
 
 TEST_F(MenuRewardsTest, StopCoroutineHidesAtOnceAndNoAdIsOffered) {
