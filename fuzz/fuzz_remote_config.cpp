@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     qv::platform::testing::ManualServiceHost host(dir.path());
     const nlohmann::json settings = {{"remote_config", {{"latency_seconds", 1.0}}}};
-    qv::platform::LocalRemoteConfig config(host, settings, *document);
+    qv::platform::LocalRemoteConfig config(host, {settings, "settings.json"}, *document);
     int completed = 0;
     config.subscribe_fetch_completed([&](const qv::platform::FetchResponse&) { ++completed; });
     config.fetch({}, {});
