@@ -77,6 +77,7 @@ const std::vector<VerbSpec>& verbs() {
         {"drive", "drive THROTTLE STEER SECONDS", {kFloat, kFloat, kSeconds}, 0, false, kBoth,
          true},
         {"brake", "brake SECONDS", {kSeconds}, 0, false, kBoth, true},
+        {"drive-to", "drive-to OBJECT [SPEED]", {kAny, kFloat}, 1},
         {"set", "set NAME VALUE", {kAny, kAny}},
         {"close-ad", "close-ad", {}},
         {"claim", "claim DAY", {ArgSpec{Arg::Day}}},
@@ -208,6 +209,8 @@ std::string check_arg(const ArgSpec& def, const Token& t) {
 
 // Checks that belong to one verb only.
 std::string check_line(const ScriptLine& l) {
+    if (l.verb == "drive-to" && l.args.size() > 1 && !(l.number_arg(1) > 0))
+        return "drive-to: SPEED is in km/h and above 0, got '" + l.arg(1) + "'";
     if (l.verb == "pref") {
         const Token& v = l.args[2];
         if (l.arg(0) == "int") {

@@ -10,6 +10,8 @@
 #include "apps/common/game_app.h"
 #include "apps/common/scene_query.h"
 #include "apps/common/screen_layout.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/car_controller.h"
 #include "engine/physics/collider.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/registry.h"
@@ -63,7 +65,8 @@ ScriptRunner::ScriptRunner(const Script& script, ScriptApp app, ScriptHost& host
     : script_(script), app_(app), host_(host) {}
 
 bool ScriptRunner::done() const {
-    return stopped_ || (next_ >= script_.lines().size() && !until_ && frames_left_ == 0);
+    return stopped_ ||
+           (next_ >= script_.lines().size() && !until_ && frames_left_ == 0 && !drive_to_);
 }
 
 void ScriptRunner::let_go() {
@@ -85,6 +88,7 @@ void ScriptRunner::step() {
             return;
     }
     for (;;) {
+        if (drive_to_ && steer_drive_to()) return;
         if (until_) {
             if (host_.game_app().runtime().clock().unscaled_time() < *until_ && !quit()) return;
             until_.reset();
@@ -106,6 +110,7 @@ void ScriptRunner::step() {
         }
         if (error) {
             stopped_ = true;
+            drive_to_.reset();
             let_go();
             host_.report("error", l, *error);
             return;
@@ -172,6 +177,8 @@ void ScriptRunner::execute(const ScriptLine& l) {
         hold_axes(l, {{"Vertical", l.float_arg(0)}, {"Horizontal", l.float_arg(1)}});
     } else if (v == "brake") {
         hold_axes(l, {{"Brake", 1.f}});
+    } else if (v == "drive-to") {
+        start_drive_to(l);
     } else if (v == "set") {
         act_set(l);
     } else if (v == "close-ad") {
@@ -204,6 +211,152 @@ void ScriptRunner::hold_axes(const ScriptLine& l,
         held_axes_.push_back(name);
     }
     until_ = rt.clock().unscaled_time() + l.number_arg(l.args.size() - 1) - Clock::kEpsilon;
+}
+
+// ------------------------------------------------------------------------------- drive-to
+
+namespace {
+
+// The car the player drives now: the one whose controller reads the player's axes.
+Object* player_car(Runtime& rt) {
+    Object* found = nullptr;
+    for (CarController* c : rt.find_components<CarController>())
+        if (c->driven() && !c->object().destroy_pending()) {
+            if (!found || c->object().tag == "Player") found = &c->object();
+        }
+    return found;
+}
+
+// The way points of the level the car drives in: the `Route` beside the car, in order.
+std::vector<Vec3> route_of(const Object& car) {
+    std::vector<Vec3> out;
+    for (const Object* level = car.parent(); level; level = level->parent())
+        for (const auto& child : level->children())
+            if (child->name == "Route") {
+                for (const auto& wp : child->children())
+                    out.push_back(wp->transform().position());
+                return out;
+            }
+    return out;
+}
+
+float flat_distance(const Vec3& a, const Vec3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// The line from the car to the target: the route's way points still ahead of the car, up to
+// the stretch that passes nearest the target, and then the target itself.
+std::vector<Vec3> line_to(const Object& car, const Vec3& goal) {
+    const Vec3 from = car.transform().position();
+    std::vector<Vec3> route = route_of(car);
+    // The trail gathers the way points passed onto the car's nose; they are behind it now.
+    std::size_t first = 0;
+    while (first < route.size() && flat_distance(route[first], from) < 8) ++first;
+    route.erase(route.begin(), route.begin() + static_cast<std::ptrdiff_t>(first));
+    std::size_t cut = route.size();
+    float best = flat_distance(from, goal);
+    for (std::size_t i = 0; i < route.size(); ++i)
+        if (float d = flat_distance(route[i], goal); d < best) {
+            best = d;
+            cut = i;
+        }
+    std::vector<Vec3> line{from};
+    if (cut < route.size()) {
+        // Stop at the point before the nearest one when the target lies short of it.
+        const Vec3 dir = route[cut] - (cut > 0 ? route[cut - 1] : from);
+        const bool before = glm::dot(goal - route[cut], dir) < 0;
+        const std::size_t end = before ? cut : cut + 1;
+        line.insert(line.end(), route.begin(), route.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    line.push_back(goal);
+    return line;
+}
+
+// Whether the car is at the target: its centre inside the target's trigger volume (by then the
+// volume has taken the car in), or for an object without one, within a few metres of it.
+// `slack` widens the volume, for a car that something took over at its edge.
+bool at_target(const Object& car, const Object& target, float slack) {
+    const Vec3 p = car.transform().position();
+    for (const Collider* c : target.get_components<Collider>()) {
+        const auto* box = dynamic_cast<const BoxCollider*>(c);
+        if (!box || !c->isTrigger) continue;
+        const Vec3 local = target.transform().inverse_transform_point(p) - box->center;
+        const Vec3 half = box->size * 0.5f + Vec3{slack, slack, slack};
+        return std::fabs(local.x) <= half.x && std::fabs(local.z) <= half.z &&
+               std::fabs(local.y) <= half.y + 2.f;
+    }
+    return flat_distance(p, target.transform().position()) <= 3 + slack;
+}
+
+// Seconds a drive-to may take before it is given up: a slow pace over its line, and some.
+constexpr double kDriveToSlack = 20;
+constexpr double kDriveToSlowPace = 5;  // metres a second
+
+}  // namespace
+
+void ScriptRunner::start_drive_to(const ScriptLine& l) {
+    Runtime& rt = host_.game_app().runtime();
+    Object* target = SceneQuery(rt).target("GameObject@" + l.arg(0)).object;
+    Object* car = player_car(rt);
+    if (!car) error(script_, l, "drive-to: no car is driven by the player now");
+    ++expectations_;  // a target not reached fails the line like an expectation
+    DriveTo d;
+    d.line = &l;
+    d.car = car->ref();
+    d.target = target->ref();
+    d.target_name = l.arg(0);
+    d.cap_ms = l.args.size() > 1 ? l.float_arg(1) / 3.6f : 1e3f;
+    d.pilot.set_path(line_to(*car, target->transform().position()));
+    d.budget = kDriveToSlack + d.pilot.length() / kDriveToSlowPace;
+    d.give_up_at = rt.clock().unscaled_time() + d.budget;
+    for (const char* axis : {"Vertical", "Horizontal", "Brake"}) held_axes_.push_back(axis);
+    rt.trace("drive_to", {{"target", l.arg(0)}, {"line", l.number},
+                          {"metres", d.pilot.length()}});
+    drive_to_ = std::move(d);
+}
+
+// One frame of a drive-to; false once it is over (reached, or given up with a failure).
+bool ScriptRunner::steer_drive_to() {
+    DriveTo& d = *drive_to_;
+    Runtime& rt = host_.game_app().runtime();
+    Object* car = d.car.get();
+    Object* target = d.target.get();
+    const ScriptLine& l = *d.line;
+    auto finish = [&](const std::string& failure) {
+        if (!failure.empty()) fail(l, failure);
+        rt.trace("drive_to", {{"target", d.target_name}, {"line", l.number},
+                              {"reached", failure.empty()}});
+        drive_to_.reset();
+        let_go();
+        return false;
+    };
+    if (!target) return finish("'" + d.target_name + "' is gone");
+    if (!car) return finish("the car is gone");
+    if (at_target(*car, *target, 0)) return finish({});
+    auto* controller = car->get_component<CarController>();
+    auto where = [&] {
+        const Vec3 at = car->transform().position();
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "%.1f m short of '%s', the car at (%.1f, %.1f, %.1f)",
+                      flat_distance(at, target->transform().position()), d.target_name.c_str(),
+                      at.x, at.y, at.z);
+        return std::string(buf);
+    };
+    // The target itself may take the car as it touches it: a goal hides it, a switch point
+    // hands the driving to another car.
+    if (!controller || !controller->driven() || !car->active_in_hierarchy())
+        return finish(at_target(*car, *target, 3)
+                          ? std::string()
+                          : "the player stopped driving the car " + where());
+    if (rt.quit_requested()) return finish("the app quit " + where());
+    if (rt.clock().unscaled_time() >= d.give_up_at)
+        return finish("not there in " + std::to_string(static_cast<int>(d.budget)) +
+                      " s, " + where());
+    const CarInputs in = d.pilot.drive(*controller, rt.clock().delta_time(), d.cap_ms);
+    rt.input().set_axis("Vertical", in.throttle);
+    rt.input().set_axis("Horizontal", in.steer);
+    rt.input().set_axis("Brake", in.brake);
+    return true;
 }
 
 // ------------------------------------------------------------------------------- actions

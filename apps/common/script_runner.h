@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "apps/common/script.h"
+#include "engine/core/handle.h"
 #include "engine/core/math.h"
+#include "game/vehicle/car_follower.h"
 
 namespace qv::app {
 
@@ -58,6 +60,8 @@ private:
     void act_pref(const ScriptLine& l);
     void act_set(const ScriptLine& l);
     void hold_axes(const ScriptLine& l, std::vector<std::pair<std::string, float>> axes);
+    void start_drive_to(const ScriptLine& l);
+    bool steer_drive_to();
     void check(const ScriptLine& l);
     void check_pref(const ScriptLine& l);
     void check_event(const ScriptLine& l, bool wanted);
@@ -74,6 +78,19 @@ private:
     long long frames_left_ = 0;
     std::vector<std::string> held_axes_;
     std::optional<Vec2> held_pixel_;
+
+    // A `drive-to` under way: the player's car, where it goes, and the pilot at the axes.
+    struct DriveTo {
+        const ScriptLine* line = nullptr;
+        Ref<Object> car;
+        Ref<Object> target;
+        std::string target_name;
+        game::Pilot pilot;
+        float cap_ms = 0;
+        double budget = 0;  // seconds
+        double give_up_at = 0;
+    };
+    std::optional<DriveTo> drive_to_;
 
     int expectations_ = 0;
     int failures_ = 0;

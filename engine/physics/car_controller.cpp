@@ -49,18 +49,23 @@ RigidBody* CarController::body() const {
 CarControls CarController::next_controls(float speed_kmh, double dt) {
     const float step = static_cast<float>(dt);
     CarControls out;
-    if (!driven()) {
+    if (!running()) {
         steer_ = approach(steer_, 0, steerSpeed * kReturnSpeedFactor * step);
         out.brake_force = coastBrakeForce;
         out.steer_angle = steer_;
         return out;
     }
 
-    const Input& in = runtime().input();
-    const float throttle = std::clamp(in.axis("Vertical"), -1.f, 1.f);
-    const float steering = std::clamp(in.axis("Horizontal"), -1.f, 1.f);
-    const float brake = std::clamp(in.axis("Brake"), 0.f, 1.f);
-    const float handbrake = std::clamp(in.axis("Handbrake"), 0.f, 1.f);
+    CarInputs given = inputs_;
+    if (!selfDriven) {
+        const Input& in = runtime().input();
+        given = {in.axis("Vertical"), in.axis("Horizontal"), in.axis("Brake"),
+                 in.axis("Handbrake")};
+    }
+    const float throttle = std::clamp(given.throttle, -1.f, 1.f);
+    const float steering = std::clamp(given.steer, -1.f, 1.f);
+    const float brake = std::clamp(given.brake, 0.f, 1.f);
+    const float handbrake = std::clamp(given.handbrake, 0.f, 1.f);
 
     out.brake_force = brake * maxBrakeForce;
     out.handbrake_force = handbrake * handbrakeForce;
@@ -129,6 +134,7 @@ void CarController::bind(Binder<CarController>& b) {
         .field("topSpeedKmh", &CarController::topSpeedKmh)
         .field("reverseSpeedKmh", &CarController::reverseSpeedKmh)
         .field("driveWheels", &CarController::driveWheels)
+        .field("selfDriven", &CarController::selfDriven)
         .field("wheelRadius", &CarController::wheelRadius)
         .field("wheelWidth", &CarController::wheelWidth)
         .field("trackWidth", &CarController::trackWidth)

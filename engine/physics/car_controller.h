@@ -23,6 +23,15 @@ struct WheelState {
     bool left = false;
 };
 
+// What a driver asks of the car, as the player's axes would: throttle -1..1 (negative reverses),
+// steering -1..1 (positive right), brake and handbrake 0..1.
+struct CarInputs {
+    float throttle = 0;
+    float steer = 0;
+    float brake = 0;
+    float handbrake = 0;
+};
+
 // What the car does in one fixed step, in newtons and degrees.
 struct CarControls {
     float motor_force = 0;      // total at the driven wheels, negative backwards
@@ -36,6 +45,8 @@ struct CarControls {
 // "Vertical" is the throttle (-1..1, negative reverses; against the motion it brakes first),
 // "Horizontal" the steering (-1..1, positive right), "Brake" and "Handbrake" (0..1). While
 // switched off it ignores input, coasts with the wheels straightening and brakes to rest.
+// A car with `selfDriven` set (traffic, a fleeing suspect) reads the inputs its own driver
+// hands it through set_inputs() instead, and is never the player's car.
 //
 // The car's object carries its RigidBody (mass 1200 suits the defaults) and a BoxCollider for the
 // body; the controller adds both when they are missing. The object's origin is the car's centre
@@ -59,6 +70,7 @@ public:
     float topSpeedKmh = 170;
     float reverseSpeedKmh = 35;
     std::string driveWheels = "all";  // "front", "rear" or "all"
+    bool selfDriven = false;          // its inputs come from set_inputs(), not the player's axes
 
     float wheelRadius = 0.36f;
     float wheelWidth = 0.25f;
@@ -76,8 +88,13 @@ public:
 
     // Forward speed along the car's nose, in km/h (negative backwards).
     float speed_kmh() const { return speed_kmh_; }
-    // Whether the controller drives the car now (switched on and shown).
-    bool driven() const { return active_and_enabled(); }
+    // Whether the player drives the car now (switched on, shown, not self-driven).
+    bool driven() const { return active_and_enabled() && !selfDriven; }
+    // Whether anyone drives it: the player, or its own driver.
+    bool running() const { return active_and_enabled(); }
+    // The inputs a self-driven car follows from the next fixed step on.
+    void set_inputs(const CarInputs& in) { inputs_ = in; }
+    const CarInputs& inputs() const { return inputs_; }
     // Front left, front right, rear left, rear right; empty while the car is not in the world.
     const std::vector<WheelState>& wheels() const { return wheels_; }
     RigidBody* body() const;
@@ -97,6 +114,7 @@ private:
     friend class BulletVehicle;
 
     float steer_ = 0;  // the wheels' current angle, degrees
+    CarInputs inputs_;
     float speed_kmh_ = 0;
     std::vector<WheelState> wheels_;
 };
