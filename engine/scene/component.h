@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -91,6 +92,11 @@ private:
     bool destroyed_ = false;
     bool has_update_ = true;
     bool has_late_update_ = true;
+    bool joining_ = false;  // waits to be put in the runtime's frame lists
+    // Where it stands in the runtime's update and late update lists (-1: not there), so it
+    // leaves them without a search.
+    std::int32_t update_slot_ = -1;
+    std::int32_t late_update_slot_ = -1;
 };
 
 // Whether T (or a base between it and Component) declares update / late_update. When it cannot

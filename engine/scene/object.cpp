@@ -12,7 +12,10 @@ Object::Object(std::string n) : name(std::move(n)), transform_(*this) {}
 
 Object::~Object() {
     for (auto& c : components_) c->object_ = nullptr;
-    for (auto& ch : children_) ch->parent_ = nullptr;
+    for (auto& ch : children_) {
+        ch->parent_ = nullptr;
+        ch->transform_.parent_changed();
+    }
 }
 
 void Object::set_active(bool active) {
@@ -67,9 +70,11 @@ void Object::runtime_for_engine(Runtime* rt) {
 
 void Object::add_child(std::shared_ptr<Object> child) {
     child->parent_ = this;
+    child->transform_.parent_changed();
     child->walk([this](Object& x) { x.runtime_for_engine(runtime_); });
+    Object& added = *child;
     children_.push_back(std::move(child));
-    if (runtime_) runtime_->mark_structure_dirty();
+    if (runtime_) runtime_->on_moved(added);
 }
 
 void Object::set_parent(Object* new_parent) {
@@ -83,6 +88,7 @@ void Object::set_parent(Object* new_parent) {
         std::erase_if(runtime_->active_scene()->roots(), [this](auto& c) { return c.get() == this; });
     }
     parent_ = nullptr;
+    transform_.parent_changed();
     if (new_parent) {
         new_parent->add_child(self);
     } else if (runtime_ && runtime_->active_scene()) {
@@ -95,7 +101,7 @@ void Object::set_parent(Object* new_parent) {
         refresh_active(parent_ ? parent_->active_in_hierarchy_ : true);
         if (!was && active_in_hierarchy_) runtime_->on_activated(*this);
         if (was && !active_in_hierarchy_) runtime_->on_deactivated(*this);
-        runtime_->mark_structure_dirty();
+        runtime_->on_moved(*this);
     }
 }
 
@@ -103,10 +109,7 @@ void Object::attach(std::shared_ptr<Component> component) {
     component->object_ = this;
     component->home_for_engine(runtime_);
     components_.push_back(component);
-    if (runtime_) {
-        runtime_->mark_structure_dirty();
-        if (active_in_hierarchy_) runtime_->on_component_enabled(*component);
-    }
+    if (runtime_ && active_in_hierarchy_) runtime_->on_component_enabled(*component);
 }
 
 void Object::destroy() {

@@ -110,13 +110,14 @@ public:
     void runtime_for_engine(Runtime* rt);
     Ref<Object> ref() { return Ref<Object>(shared_from_this()); }
 
-    // Calls fn on this object and every descendant, parents first.
+    // Calls fn on this object and every descendant, parents first, without copying the lists
+    // of children: children fn adds are not visited, and fn must not take any away (destruction
+    // waits for the end of the frame; a hook that may move objects walks a list made first).
     template <class F>
     void walk(F&& fn) {
         fn(*this);
-        // Copy: fn may add children.
-        auto kids = children_;
-        for (auto& ch : kids) ch->walk(fn);
+        for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i)
+            children_[i]->walk(fn);
     }
 
 private:

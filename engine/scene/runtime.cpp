@@ -15,6 +15,16 @@
 
 namespace qv {
 
+namespace {
+// The objects of a subtree, parents first, held: for the walks that run hooks, which may move
+// objects about while the walk goes on.
+std::vector<std::shared_ptr<Object>> subtree(Object& o) {
+    std::vector<std::shared_ptr<Object>> out;
+    o.walk([&](Object& x) { out.push_back(x.shared_from_this()); });
+    return out;
+}
+}  // namespace
+
 Runtime::Runtime() : Runtime(RuntimeOptions{}) {}
 
 Runtime::Runtime(RuntimeOptions options)
@@ -58,23 +68,24 @@ void Runtime::frame(double unscaled_delta) {
 
     // 3. Start steps, then updates in scene order.
     run_starts();
-    if (structure_dirty_) rebuild_update_list();
+    update_lists();
     in_update_ = true;
     // The lists are not copied: destruction is deferred to step 5, so every pointer stays valid
-    // for the whole walk; components added or shown meanwhile wait for the next frame.
+    // for the whole walk (one that leaves empties its slot); components added or shown
+    // meanwhile wait for the next frame.
     // enabled_notified_ means "active in the hierarchy and enabled" and sits beside the other
     // flags in the component's first cache line, so the walk never has to visit the objects.
     for (std::size_t i = 0, n = update_list_.size(); i < n; ++i) {
         Component* c = update_list_[i];
         // Components lie scattered on the heap; asking a few ahead keeps the memory busy.
         if (i + 8 < n) __builtin_prefetch(update_list_[i + 8]);
-        if (c->started_ & c->enabled_notified_ & !c->destroyed_)
+        if (c && c->started_ & c->enabled_notified_ & !c->destroyed_)
             guarded(*c, "update", [c] { c->update(); });
     }
     for (std::size_t i = 0, n = late_update_list_.size(); i < n; ++i) {
         Component* c = late_update_list_[i];
         if (i + 8 < n) __builtin_prefetch(late_update_list_[i + 8]);
-        if (c->started_ & c->enabled_notified_ & !c->destroyed_)
+        if (c && c->started_ & c->enabled_notified_ & !c->destroyed_)
             guarded(*c, "late_update", [c] { c->late_update(); });
     }
     in_update_ = false;
@@ -128,6 +139,7 @@ void Runtime::awake_and_enable(Component& c) {
     if (!c.active_and_enabled()) return;
     if (!c.enabled_notified_) {
         c.enabled_notified_ = true;
+        join_lists(c);
         guarded(c, "on_enable", [&] { c.on_enable(); });
     }
     if (!c.started_ && c.active_and_enabled()) pending_start_.push_back(c.weak_from_this());
@@ -144,36 +156,41 @@ void Runtime::bring_up(Object& o) {
     for (auto& ch : kids) bring_up(*ch);
 }
 
-void Runtime::on_activated(Object& o) {
-    structure_dirty_ = true;
-    bring_up(o);
-}
+void Runtime::on_activated(Object& o) { bring_up(o); }
 
 void Runtime::on_deactivated(Object& o) {
-    structure_dirty_ = true;
-    o.walk([this](Object& x) {
-        auto comps = x.components();
+    for (auto& x : subtree(o)) {
+        auto comps = x->components();
         for (auto& c : comps) {
             scheduler_.stop_routines_of(c.get());
             if (c->enabled_notified_) {
                 c->enabled_notified_ = false;
+                leave_lists(*c);
                 guarded(*c, "on_disable", [&] { c->on_disable(); });
             }
         }
-    });
+    }
 }
 
-void Runtime::on_component_enabled(Component& c) {
-    structure_dirty_ = true;
-    awake_and_enable(c);
-}
+void Runtime::on_component_enabled(Component& c) { awake_and_enable(c); }
 
 void Runtime::on_component_disabled(Component& c) {
-    structure_dirty_ = true;
     if (c.enabled_notified_) {
         c.enabled_notified_ = false;
+        leave_lists(c);
         guarded(c, "on_disable", [&] { c.on_disable(); });
     }
+}
+
+void Runtime::on_moved(Object& o) {
+    if (rebuild_lists_) return;
+    o.walk([this](Object& x) {
+        for (auto& c : x.components())
+            if (c->update_slot_ >= 0 || c->late_update_slot_ >= 0) {
+                leave_lists(*c);
+                join_lists(*c);
+            }
+    });
 }
 
 void Runtime::run_starts() {
@@ -191,20 +208,126 @@ void Runtime::run_starts() {
     }
 }
 
-void Runtime::rebuild_update_list() {
+// Hidden and disabled components stay out of the lists: a hidden panel costs a frame nothing.
+// One shown or enabled during the update walk joins from the next frame.
+
+void Runtime::join_lists(Component& c) {
+    if (c.joining_ || rebuild_lists_ || !(c.has_update_ || c.has_late_update_)) return;
+    c.joining_ = true;
+    joining_.push_back(c.weak_from_this());
+}
+
+void Runtime::leave_lists(Component& c) {
+    c.joining_ = false;
+    if (c.update_slot_ >= 0) update_list_[c.update_slot_] = nullptr;
+    if (c.late_update_slot_ >= 0) late_update_list_[c.late_update_slot_] = nullptr;
+    if (c.update_slot_ >= 0 || c.late_update_slot_ >= 0) list_gaps_ = true;
+    c.update_slot_ = c.late_update_slot_ = -1;
+}
+
+void Runtime::rebuild_lists() {
+    for (Component* c : update_list_)
+        if (c) c->update_slot_ = -1;
+    for (Component* c : late_update_list_)
+        if (c) c->late_update_slot_ = -1;
+    for (auto& w : joining_)
+        if (auto c = w.lock()) c->joining_ = false;
+    joining_.clear();
     update_list_.clear();
     late_update_list_.clear();
     for (Object* r : roots())
         r->walk([this](Object& o) {
-            // Hidden and disabled components stay out: a hidden panel costs a frame nothing.
-            // One shown or enabled during the update walk joins from the next frame.
             for (auto& c : o.components()) {
                 if (!c->enabled_notified_ || c->destroyed_) continue;
-                if (c->has_update_) update_list_.push_back(c.get());
-                if (c->has_late_update_) late_update_list_.push_back(c.get());
+                if (c->has_update_) {
+                    c->update_slot_ = static_cast<std::int32_t>(update_list_.size());
+                    update_list_.push_back(c.get());
+                }
+                if (c->has_late_update_) {
+                    c->late_update_slot_ = static_cast<std::int32_t>(late_update_list_.size());
+                    late_update_list_.push_back(c.get());
+                }
             }
         });
-    structure_dirty_ = false;
+    list_gaps_ = false;
+    rebuild_lists_ = false;
+}
+
+void Runtime::update_lists() {
+    // Past a few dozen joining at once (a level shown), one walk of the tree is cheaper than
+    // finding each one's place.
+    if (rebuild_lists_ || joining_.size() > 64) return rebuild_lists();
+    using Slot = std::int32_t Component::*;
+    auto close_gaps = [](std::vector<Component*>& list, Slot slot) {
+        std::erase(list, nullptr);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            list[i]->*slot = static_cast<std::int32_t>(i);
+    };
+    if (list_gaps_) {
+        close_gaps(update_list_, &Component::update_slot_);
+        close_gaps(late_update_list_, &Component::late_update_slot_);
+        list_gaps_ = false;
+    }
+    if (joining_.empty()) return;
+    auto joining = std::move(joining_);
+    joining_.clear();
+    auto insert = [this](std::vector<Component*>& list, Slot slot, Component& c) {
+        auto at = std::upper_bound(list.begin(), list.end(), &c, [this](Component* a, Component* b) {
+            return scene_order(*a, *b);
+        });
+        at = list.insert(at, &c);
+        for (auto i = static_cast<std::size_t>(at - list.begin()); i < list.size(); ++i)
+            list[i]->*slot = static_cast<std::int32_t>(i);
+    };
+    for (auto& w : joining) {
+        auto c = w.lock();
+        if (!c || !c->joining_) continue;
+        c->joining_ = false;
+        if (!c->enabled_notified_ || c->destroyed_ || !c->object_) continue;
+        if (c->has_update_) insert(update_list_, &Component::update_slot_, *c);
+        if (c->has_late_update_) insert(late_update_list_, &Component::late_update_slot_, *c);
+    }
+}
+
+bool Runtime::scene_order(const Component& a, const Component& b) const {
+    const Object* oa = a.object_;
+    const Object* ob = b.object_;
+    if (oa == ob) {
+        for (auto& c : oa->components_) {
+            if (c.get() == &a) return true;
+            if (c.get() == &b) return false;
+        }
+        return false;
+    }
+    // The chains from each object up to its root, then where they part.
+    auto chain = [](const Object* o) {
+        std::vector<const Object*> up;
+        for (; o; o = o->parent_) up.push_back(o);
+        return up;
+    };
+    const auto ua = chain(oa);
+    const auto ub = chain(ob);
+    std::size_t ia = ua.size(), ib = ub.size();
+    while (ia > 0 && ib > 0 && ua[ia - 1] == ub[ib - 1]) {
+        --ia;
+        --ib;
+    }
+    // One holds the other: parents come first.
+    if (ia == 0) return true;
+    if (ib == 0) return false;
+    const Object* ca = ua[ia - 1];
+    const Object* cb = ub[ib - 1];
+    auto first_in = [&](const std::vector<std::shared_ptr<Object>>& list) -> int {
+        for (auto& x : list) {
+            if (x.get() == ca) return 1;
+            if (x.get() == cb) return 0;
+        }
+        return -1;
+    };
+    if (ia < ua.size()) return first_in(ua[ia]->children_) == 1;
+    // Different roots: persistent ones first, then the scene's.
+    if (int f = first_in(persistent_); f >= 0) return f == 1;
+    return scene_ && first_in(scene_->roots()) == 1;
 }
 
 std::vector<Object*> Runtime::roots() const {
@@ -229,6 +352,7 @@ void Runtime::destroy_component_now(Component& c) {
     scheduler_.forget(&c);
     if (c.enabled_notified_) {
         c.enabled_notified_ = false;
+        leave_lists(c);
         guarded(c, "on_disable", [&] { c.on_disable(); });
     }
     if (c.awoken_) guarded(c, "on_destroy", [&] { c.on_destroy(); });
@@ -237,14 +361,15 @@ void Runtime::destroy_component_now(Component& c) {
 
 void Runtime::destroy_now(Object& o) {
     auto keep = o.shared_from_this();
-    o.walk([this](Object& x) {
-        x.destroy_pending_ = true;
-        auto comps = x.components();
+    for (auto& x : subtree(o)) {
+        x->destroy_pending_ = true;
+        auto comps = x->components();
         for (auto& c : comps) destroy_component_now(*c);
-    });
+    }
     if (Object* p = o.parent()) {
         std::erase_if(p->children_, [&](auto& c) { return c.get() == &o; });
         o.parent_ = nullptr;
+        o.transform_.parent_changed();
     } else {
         // A root's slot is emptied, not erased, so that taking down many roots (a scene
         // unload) stays linear; the gaps close at the end of the destruction step.
@@ -254,7 +379,6 @@ void Runtime::destroy_now(Object& o) {
     }
     o.walk([](Object& x) { x.runtime_for_engine(nullptr); });
     o.walk([](Object& x) { x.active_in_hierarchy_ = false; });
-    structure_dirty_ = true;
 }
 
 bool Runtime::release_root(std::vector<std::shared_ptr<Object>>& list, Object& o) {
@@ -299,7 +423,6 @@ void Runtime::process_destruction() {
             auto& list = c->object_->components_;
             std::erase_if(list, [&](auto& x) { return x == c; });
             c->object_ = nullptr;
-            structure_dirty_ = true;
         }
         for (auto& w : objects)
             if (auto o = w.lock(); o && o->runtime_ == this) destroy_now(*o);
@@ -314,7 +437,7 @@ void Runtime::adopt_persistent(Object& o) {
     if (scene_) std::erase_if(scene_->roots(), [&](auto& c) { return c.get() == &o; });
     o.persistent_ = true;
     persistent_.push_back(keep);
-    structure_dirty_ = true;
+    on_moved(o);
 }
 
 // ---------------------------------------------------------------------------- app lifecycle

@@ -278,7 +278,9 @@ public:
     void on_deactivated(Object& o);
     void on_component_enabled(Component& c);
     void on_component_disabled(Component& c);
-    void mark_structure_dirty() { structure_dirty_ = true; }
+    // An object moved in the hierarchy (a new parent, made persistent): its components take
+    // their new places in the frame's lists.
+    void on_moved(Object& o);
     void request_destroy(Object& o);
     void request_destroy(Component& c);
     void adopt_persistent(Object& o);
@@ -302,7 +304,17 @@ private:
     Object& adopt_live(std::shared_ptr<Object> o, Object* parent);
     void awake_and_enable(Component& c);
     void run_starts();
-    void rebuild_update_list();
+    // The frame's update lists are kept as components come and go: one that starts to be
+    // active and enabled waits in `joining_` and is put in its scene-order place at step 3; one
+    // that stops leaves its slot empty at once, and the gaps close at step 3 too. A scene
+    // coming up, or many joining at once, builds the lists afresh from the tree.
+    void join_lists(Component& c);
+    void leave_lists(Component& c);
+    void update_lists();
+    void rebuild_lists();
+    // Whether a comes before b in scene order (persistent roots, then the scene's; parents
+    // before children; an object's components in their order).
+    bool scene_order(const Component& a, const Component& b) const;
     void process_destruction();
     void destroy_now(Object& o);
     // Empties a root's slot in `list` without moving the others; false if it is not there.
@@ -344,12 +356,14 @@ private:
     std::vector<Notice> notices_;
     std::map<std::type_index, std::shared_ptr<void>> state_;
 
-    std::vector<Component*> update_list_;
+    std::vector<Component*> update_list_;       // may hold empty slots until step 3
     std::vector<Component*> late_update_list_;
+    std::vector<std::weak_ptr<Component>> joining_;
+    bool list_gaps_ = false;
+    bool rebuild_lists_ = true;
     std::vector<std::weak_ptr<Component>> pending_start_;
     std::vector<std::weak_ptr<Object>> destroy_objects_;
     std::vector<std::weak_ptr<Component>> destroy_components_;
-    bool structure_dirty_ = true;
     bool in_update_ = false;
     bool root_gaps_ = false;
 

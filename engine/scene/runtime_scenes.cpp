@@ -213,7 +213,7 @@ void Runtime::switch_to(std::unique_ptr<Scene> scene) {
         set_runtime(*r, this);
         r->refresh_active(true);
     }
-    structure_dirty_ = true;
+    rebuild_lists_ = true;
     trace("scene", {{"scene", scene_->name()}, {"index", scene_->build_index()}});
     // Every creation step of the scene runs before any start step: starts wait for step 3.
     auto roots = scene_->roots();
@@ -238,7 +238,6 @@ Object& Runtime::adopt_live(std::shared_ptr<Object> o, Object* parent) {
     }
     set_runtime(ref, this);
     ref.refresh_active(parent ? parent->active_in_hierarchy() : true);
-    structure_dirty_ = true;
     if (ref.active_in_hierarchy()) on_activated(ref);
     return ref;
 }

@@ -11,14 +11,32 @@ const Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
+void Transform::invalidate_children() {
+    for (auto& ch : owner_.children()) ch->transform().invalidate();
+}
+
+void Transform::refresh() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.f), local_position_) *
+                      glm::mat4_cast(local_rotation_) * glm::scale(glm::mat4(1.f), local_scale_);
+    if (const Transform* p = parent()) {
+        world_ = p->world_matrix() * local;
+        world_rotation_ = p->rotation() * local_rotation_;
+    } else {
+        world_ = local;
+        world_rotation_ = local_rotation_;
+    }
+    stale_ = false;
+    inverse_stale_ = true;
+}
+
 Vec3 Transform::position() const {
-    const Transform* p = parent();
-    return p ? p->transform_point(local_position_) : local_position_;
+    if (!parent()) return local_position_;
+    return Vec3(world_matrix()[3]);
 }
 
 Quat Transform::rotation() const {
-    const Transform* p = parent();
-    return p ? p->rotation() * local_rotation_ : local_rotation_;
+    if (stale_) refresh();
+    return world_rotation_;
 }
 
 Vec3 Transform::lossy_scale() const {
@@ -29,13 +47,13 @@ Vec3 Transform::lossy_scale() const {
 void Transform::set_position(const Vec3& world) {
     const Transform* p = parent();
     local_position_ = p ? p->inverse_transform_point(world) : world;
-    ++changes_;
+    moved();
 }
 
 void Transform::set_rotation(const Quat& world) {
     const Transform* p = parent();
     local_rotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
-    ++changes_;
+    moved();
 }
 
 void Transform::translate(const Vec3& delta, Space space) {
@@ -49,7 +67,7 @@ void Transform::rotate(const Vec3& axis, float degrees, Space space) {
     Quat q = angle_axis(degrees, axis);
     if (space == Space::Self) {
         local_rotation_ = glm::normalize(local_rotation_ * q);
-        ++changes_;
+        moved();
     } else
         set_rotation(q * rotation());
 }
@@ -58,7 +76,7 @@ void Transform::rotate_euler(const Vec3& degrees, Space space) {
     Quat q = quat_from_euler(degrees);
     if (space == Space::Self) {
         local_rotation_ = glm::normalize(local_rotation_ * q);
-        ++changes_;
+        moved();
     } else
         set_rotation(q * rotation());
 }
@@ -76,14 +94,17 @@ Vec3 Transform::transform_point(const Vec3& local) const {
 }
 
 Vec3 Transform::inverse_transform_point(const Vec3& world) const {
-    return Vec3(glm::inverse(world_matrix()) * Vec4(world, 1.f));
+    if (stale_) refresh();
+    if (inverse_stale_) {
+        inverse_ = glm::inverse(world_);
+        inverse_stale_ = false;
+    }
+    return Vec3(inverse_ * Vec4(world, 1.f));
 }
 
 glm::mat4 Transform::world_matrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.f), local_position_) *
-                      glm::mat4_cast(local_rotation_) * glm::scale(glm::mat4(1.f), local_scale_);
-    const Transform* p = parent();
-    return p ? p->world_matrix() * local : local;
+    if (stale_) refresh();
+    return world_;
 }
 
 }  // namespace qv

@@ -10,8 +10,10 @@ class Object;
 
 enum class Space { Self, World };
 
-// Position, rotation and scale of an object relative to its parent. World values are computed
-// through the parent chain on demand; the hierarchy is shallow, so nothing is cached.
+// Position, rotation and scale of an object relative to its parent. The world matrix, its
+// inverse and the world rotation are worked out when first asked after the object or a parent
+// moved, and kept until the next move: most objects never move, and the drawing, the wheels,
+// the trail and the physics ask each of them every frame.
 class Transform {
 public:
     explicit Transform(Object& owner) : owner_(owner) {}
@@ -23,19 +25,19 @@ public:
 
     void set_local_position(const Vec3& p) {
         local_position_ = p;
-        ++changes_;
+        moved();
     }
     void set_local_rotation(const Quat& q) {
         local_rotation_ = glm::normalize(q);
-        ++changes_;
+        moved();
     }
     void set_local_scale(const Vec3& s) {
         local_scale_ = s;
-        ++changes_;
+        moved();
     }
     void set_local_euler_angles(const Vec3& degrees) {
         local_rotation_ = quat_from_euler(degrees);
-        ++changes_;
+        moved();
     }
     // Counts the writes to the local pose and scale, so that a system holding a world pose can
     // tell cheaply whether this object has moved since it looked (compare, through the parents).
@@ -66,14 +68,36 @@ public:
 
     Object& object() const { return owner_; }
 
+    // The world values of this object and everything under it are to be worked out again (it
+    // was moved under another parent, or its parent went).
+    void parent_changed() { invalidate(); }
+
 private:
     const Transform* parent() const;
+    void moved() {
+        ++changes_;
+        invalidate();
+    }
+    // Marks this transform and its subtree stale. A stale transform's subtree is all stale
+    // (a child is only worked out after its parent), so the marking stops at the first one.
+    void invalidate() {
+        if (stale_) return;
+        stale_ = true;
+        invalidate_children();
+    }
+    void invalidate_children();
+    void refresh() const;
 
     Object& owner_;
     Vec3 local_position_{0, 0, 0};
     Quat local_rotation_{1, 0, 0, 0};
     Vec3 local_scale_{1, 1, 1};
     std::uint32_t changes_ = 0;
+    mutable bool stale_ = true;
+    mutable bool inverse_stale_ = true;
+    mutable Quat world_rotation_{1, 0, 0, 0};
+    mutable glm::mat4 world_{1.f};
+    mutable glm::mat4 inverse_{1.f};
 };
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
@@ -113,6 +115,111 @@ TEST_F(UpdateWalkTest, AComponentShownDuringTheWalkIsUpdatedFromTheNextFrame) {
     EXPECT_EQ(counted.updates, 1);
     rt_.frame(1.0 / 60);
     EXPECT_EQ(counted.updates, 2);
+}
+
+
+// Writes its name to a shared list when updated, so a frame's order can be read back.
+class Named : public Component {
+public:
+    std::vector<std::string>* seen = nullptr;
+    std::string label;
+    void update() override { seen->push_back(label); }
+    static void bind(Binder<Named>&) {}
+};
+QV_COMPONENT(Named);
+
+// The lists are kept as components come and go rather than built from the tree each frame, so
+// the frame's order is held against a fresh walk of the tree after every kind of change:
+// objects shown, hidden, added under any parent, moved to another, made persistent, destroyed;
+// components added, disabled, enabled; some of it from inside an update.
+TEST_F(UpdateWalkTest, UpdatesKeepSceneOrderAsObjectsAndComponentsComeAndGo) {
+    std::vector<std::string> seen;
+    std::vector<Ref<Object>> objects;
+    int made = 0;
+    auto named = [&](Object& o) {
+        auto& n = o.add_component<Named>();
+        n.seen = &seen;
+        n.label = o.name + "#" + std::to_string(made++);
+    };
+    Object& driver = rt_.create_object("Driver");
+    auto& switcher = driver.add_component<Switcher>();
+    for (int i = 0; i < 6; ++i) {
+        Object& o = rt_.create_object("R" + std::to_string(i));
+        named(o);
+        objects.push_back(o.ref());
+    }
+    auto expected = [&] {
+        std::vector<std::string> out;
+        for (Object* r : rt_.roots())
+            r->walk([&](Object& o) {
+                if (!o.active_in_hierarchy()) return;
+                for (auto* n : o.get_components<Named>())
+                    if (n->enabled()) out.push_back(n->label);
+            });
+        return out;
+    };
+
+    std::mt19937 random(7);
+    auto pick = [&]() -> Object* {
+        std::erase_if(objects, [](auto& r) { return !r.get(); });
+        if (objects.empty()) return nullptr;
+        return objects[random() % objects.size()].get();
+    };
+    auto change = [&] {
+        Object* o = pick();
+        if (!o) return;
+        switch (random() % 9) {
+            case 0: o->set_active(!o->active_self()); break;
+            case 1: {
+                Object& child = rt_.create_object("C" + std::to_string(made), o);
+                named(child);
+                objects.push_back(child.ref());
+                break;
+            }
+            case 2: named(*o); break;
+            // (A persistent root moved under another object stays in the persistent list too,
+            // so it is left where it is.)
+            case 3: {
+                if (o->persistent()) break;
+                Object* to = pick();
+                bool cycle = false;
+                for (Object* p = to; p; p = p->parent()) cycle |= p == o;
+                if (!cycle) o->set_parent(to);
+                break;
+            }
+            case 4:
+                if (!o->persistent()) o->set_parent(nullptr);
+                break;
+            case 5:
+                if (random() % 4 == 0) o->destroy();
+                break;
+            case 6:
+                if (auto list = o->get_components<Named>(); !list.empty())
+                    list[random() % list.size()]->set_enabled(random() % 2 == 0);
+                break;
+            case 7:
+                if (random() % 8 == 0) o->make_persistent();
+                break;
+            default: {
+                Object& root = rt_.create_object("N" + std::to_string(made));
+                named(root);
+                objects.push_back(root.ref());
+            }
+        }
+    };
+    for (int frame = 0; frame < 300; ++frame) {
+        for (int i = random() % 3; i > 0; --i) change();
+        // Changes made during the walk show in the next frame.
+        switcher.action = [&] {
+            for (int i = random() % 3; i > 0; --i) change();
+        };
+        rt_.frame(1.0 / 60);
+        seen.clear();
+        auto want = expected();
+        switcher.action = {};
+        rt_.frame(1.0 / 60);
+        ASSERT_EQ(seen, want) << "frame " << frame;
+    }
 }
 
 }  // namespace
