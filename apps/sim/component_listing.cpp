@@ -1,5 +1,6 @@
 #include "apps/sim/component_listing.h"
 
+#include "engine/render/meshes.h"
 #include "engine/scene/op_binding.h"
 #include "engine/scene/registry.h"
 
@@ -25,9 +26,12 @@ json list_components() {
         object_ops.push_back({{"name", op.name}, {"argument", arg_kind_name(op.kind)}});
     // The loader reads "enabled" on every component itself, outside the classes' bind().
     json common = json::array({json{{"name", "enabled"}, {"type", "bool"}}});
+    json meshes = json::array();
+    for (const MeshShape& m : mesh_shapes()) meshes.push_back({{"name", m.name}, {"shape", m.shape}});
     return {{"components", components},
             {"objectOperations", object_ops},
-            {"commonFields", common}};
+            {"commonFields", common},
+            {"meshes", meshes}};
 }
 
 }  // namespace qv::sim

@@ -175,17 +175,6 @@ Mesh index(const Triangles& tris) {
 
 }  // namespace
 
-const std::vector<std::string>& MeshBuilder::names() {
-    static const std::vector<std::string> list{"box",  "cylinder", "sphere", "plane", "wheel",
-                                               "ramp", "coin",     "arrow",  "quad"};
-    return list;
-}
-
-bool MeshBuilder::known(const std::string& name) {
-    const auto& n = names();
-    return std::find(n.begin(), n.end(), name) != n.end();
-}
-
 int MeshBuilder::levels(const std::string& name) {
     return name == "sphere" ? static_cast<int>(std::size(kSphereLevels)) : 1;
 }

@@ -13,18 +13,9 @@ struct MeshVertex {
     Vec3 normal;
 };
 
-// The shapes a MeshRenderer names, built in code. Sizes follow the usual engine primitives, so
-// scene files scale them the way an artist expects:
-//   "box"      a 1 x 1 x 1 cube about the origin
-//   "cylinder" diameter 1, height 2, along y
-//   "sphere"   diameter 1
-//   "plane"    10 x 10 in x and z at y = 0, facing up
-//   "wheel"    a tyre of diameter 1 and width 0.4 turning about x, with spokes so turning shows
-//   "ramp"     a wedge inside the unit cube, rising from the back (z = -0.5) to the front
-//   "coin"     a disc of diameter 1 and thickness 0.1, faces along z
-//   "arrow"    a flat arrow 1 long pointing along +z, 0.6 wide, 0.1 thick
-//   "quad"     1 x 1 in x and y, facing z (the window's own: sprites)
-// Unknown names are drawn as the box, which the renderer reports once.
+// The shapes a MeshRenderer names (engine/render/meshes.h, which says their sizes), built in
+// code. A name the engine does not know (set by code, never from a scene file) is drawn as the
+// box, which the renderer reports once.
 //
 // Every mesh is indexed, and every triangle is wound counter-clockwise seen from the side its
 // normals face (outside), so a solid's back faces can be culled.
@@ -42,8 +33,6 @@ struct Mesh {
 
 class MeshBuilder {
 public:
-    static const std::vector<std::string>& names();
-    static bool known(const std::string& name);
     // Coarser versions of a round shape, for when it is small on the screen: level 0 is the
     // full one. Shapes without coarser versions have one level.
     static int levels(const std::string& name);

@@ -15,6 +15,7 @@
 #include "apps/window/light_reach.h"
 #include "apps/window/mesh_builder.h"
 #include "apps/window/wheel_poses.h"
+#include "engine/render/meshes.h"
 #include "engine/render/render.h"
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
@@ -78,7 +79,7 @@ const ShaderProgram& SceneRenderer::program(unsigned switches) {
 }
 
 const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& requested, int level) {
-    const std::string name = MeshBuilder::known(requested) ? requested : "box";
+    const std::string name = is_mesh_name(requested) ? requested : "box";
     if (name != requested && reported_.insert(requested).second)
         if (log_)
             log_->info("window: no mesh named '" + requested + "'; drawing a box");

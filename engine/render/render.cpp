@@ -1,12 +1,18 @@
 #include "engine/render/render.h"
 
+#include "engine/render/meshes.h"
+
 #include "engine/scene/registry.h"
 #include "engine/scene/runtime.h"
 
 namespace qv {
 
 void MeshRenderer::bind(Binder<MeshRenderer>& b) {
-    b.field("mesh", &MeshRenderer::mesh)
+    b.field("mesh", &MeshRenderer::mesh,
+            [](const std::string& m) {
+                return is_mesh_name(m) ? std::string()
+                                       : "no mesh named '" + m + "' (meshes: " + mesh_names_text() + ")";
+            })
         .field("material", &MeshRenderer::material)
         .field("materials", &MeshRenderer::materials);
 }

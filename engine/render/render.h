@@ -12,8 +12,8 @@ namespace qv {
 template <class T>
 class Binder;
 
-// A simple mesh drawn with a material. Meshes are shapes the window builds itself: "box",
-// "cylinder", "sphere", "plane", "wheel", "ramp", "coin", "arrow".
+// A simple mesh drawn with a material. The mesh is one of the shapes the window builds itself,
+// named in engine/render/meshes.h.
 class MeshRenderer : public Component {
 public:
     std::string mesh = "box";

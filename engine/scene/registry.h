@@ -349,6 +349,20 @@ public:
                              &FieldTypeName<F>::name});
         return *this;
     }
+    // A field whose value, once read, must also pass `check`: a non-empty answer is the fault,
+    // named with the file, the object and the field.
+    template <class F, class Check>
+    Binder& field(std::string name, F T::*member, Check check) {
+        info_.fields.push_back({std::move(name), [member, check](Component& c, const nlohmann::json& j,
+                                                                 const LoadContext& ctx) {
+                                    F& out = static_cast<T&>(c).*member;
+                                    FieldCodec<F>::read(j, ctx, out);
+                                    if (std::string fault = check(out); !fault.empty())
+                                        ctx.fail(fault);
+                                },
+                             &FieldTypeName<F>::name});
+        return *this;
+    }
 
     Binder& op(std::string name, void (T::*fn)()) {
         info_.ops.push_back({std::move(name), ArgKind::None,

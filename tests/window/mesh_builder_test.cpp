@@ -1,14 +1,29 @@
 #include "apps/window/mesh_builder.h"
 
+#include "engine/render/meshes.h"
+
 #include <gtest/gtest.h>
 
 namespace qv::window {
 namespace {
 
+bool same_shape(const Mesh& a, const Mesh& b) {
+    if (a.vertices.size() != b.vertices.size() || a.indices != b.indices) return false;
+    for (std::size_t i = 0; i < a.vertices.size(); ++i)
+        if (a.vertices[i].position != b.vertices[i].position) return false;
+    return true;
+}
+
 // Back faces are culled, so every triangle must be wound the same way round its normals, and a
-// solid must enclose its volume from outside.
+// solid must enclose its volume from outside. Every shape the engine lists is built as itself,
+// not as the box an unknown name falls back to.
 TEST(MeshBuilder, EveryShapeIsIndexedAndWoundOutward) {
-    for (const auto& name : MeshBuilder::names())
+    const Mesh box = MeshBuilder::build("box");
+    for (const MeshShape& shape : mesh_shapes()) {
+        const std::string name(shape.name);
+        if (name != "box") {
+            EXPECT_FALSE(same_shape(MeshBuilder::build(name), box)) << name;
+        }
         for (int level = 0; level < MeshBuilder::levels(name); ++level) {
             const Mesh m = MeshBuilder::build(name, level);
             SCOPED_TRACE(name + " level " + std::to_string(level));
@@ -31,6 +46,7 @@ TEST(MeshBuilder, EveryShapeIsIndexedAndWoundOutward) {
             }
             for (const auto& v : m.vertices) EXPECT_LE(glm::length(v.position), m.radius + 1e-5f);
         }
+    }
     EXPECT_NEAR(MeshBuilder::build("box").radius, 0.866f, 1e-3f);
     EXPECT_FALSE(MeshBuilder::build("plane").solid);
 }
