@@ -5,7 +5,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "apps/window/drawn_pose.h"
 #include "engine/physics/car_controller.h"
+#include "engine/render/camera_follow.h"
 #include "engine/render/render.h"
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
@@ -21,21 +23,35 @@ void CameraView::finish(float aspect) {
 }
 
 Object* CameraRig::driven_car(Runtime& rt) {
-    Object* tagged = nullptr;
-    Object* found = nullptr;
-    for (Object* root : rt.roots())
-        root->walk([&](Object& o) {
-            if (found || !o.active_in_hierarchy()) return;
-            if (auto* car = o.get_component<CarController>(); car && car->driven()) found = &o;
-            if (!tagged && o.tag == "Player") tagged = &o;
-        });
-    return found ? found : tagged;
+    // The first driven car in scene order.
+    CarController* first = nullptr;
+    rt.for_each_live<CarController>([&](CarController& car) {
+        if (!first || rt.scene_order(car, *first)) first = &car;
+    });
+    if (first) return &first->object();
+    Object* tagged = tagged_.get();
+    if (!tagged || tagged->tag != "Player" || !tagged->active_in_hierarchy()) {
+        tagged = nullptr;
+        for (Object* root : rt.roots())
+            root->walk([&](Object& o) {
+                if (!tagged && o.active_in_hierarchy() && o.tag == "Player") tagged = &o;
+            });
+        tagged_ = tagged ? tagged->ref() : Ref<Object>();
+    }
+    return tagged;
 }
 
 CameraView CameraRig::view(Runtime& rt, float aspect, float dt) {
     CameraView v;
     if (Camera* cam = Camera::main(rt)) {
         v.position = cam->transform().position();
+        // Seen from where it would stand were the car it follows where that car is drawn.
+        if (auto* follow = cam->object().get_component<CameraFollow>())
+            if (Object* car = follow->following())
+                if (auto shift = drawn_shift(rt, *car)) {
+                    const Vec3 at = car->transform().position();
+                    v.position += Vec3(*shift * Vec4(at, 1.f)) - at;
+                }
         v.rotation = cam->transform().rotation();
         v.fov = cam->fieldOfView;
         v.near_clip = cam->nearClip;
@@ -44,10 +60,15 @@ CameraView CameraRig::view(Runtime& rt, float aspect, float dt) {
         chasing_ = false;
     } else if (Object* car = driven_car(rt)) {
         const Transform& t = car->transform();
+        Vec3 car_at = t.position();
         Vec3 flat = t.forward();
+        if (auto shift = drawn_shift(rt, *car)) {
+            car_at = Vec3(*shift * Vec4(car_at, 1.f));
+            flat = Vec3(*shift * Vec4(flat, 0.f));
+        }
         flat.y = 0;
         flat = glm::length(flat) > 1e-3f ? glm::normalize(flat) : kForward;
-        const Vec3 wanted = t.position() - flat * 9.f + Vec3{0, 4, 0};
+        const Vec3 wanted = car_at - flat * 9.f + Vec3{0, 4, 0};
         // The height, and the height looked at, follow more slowly than the rest, so a car that
         // leaves the ground off a ramp is seen to rise in the picture and come down instead of
         // the world dropping away under it.
@@ -59,7 +80,7 @@ CameraView CameraRig::view(Runtime& rt, float aspect, float dt) {
         chase_position_.y += (wanted.y - chase_position_.y) * k_up;
         chasing_ = true;
         v.position = chase_position_;
-        const Vec3 target{t.position().x, chase_position_.y - 3.f, t.position().z};
+        const Vec3 target{car_at.x, chase_position_.y - 3.f, car_at.z};
         // The engine's look rotation: +z toward the target, y up.
         const Vec3 f = glm::normalize(target - v.position);
         const Vec3 r = glm::normalize(glm::cross(kUp, f));

@@ -2,6 +2,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "engine/core/handle.h"
 #include "engine/core/math.h"
 
 namespace qv {
@@ -27,13 +28,17 @@ struct CameraView {
 };
 
 // The camera of the scene (Camera::main(rt)); when a scene has none, a chase camera behind the car
-// being driven, or a view of the origin.
+// being driven, or a view of the origin. A camera that follows a car, and the chase camera, are
+// moved with the car to where it is drawn between physics steps (drawn_pose.h).
 class CameraRig {
 public:
     CameraView view(Runtime& rt, float aspect, float dt);
 
 private:
-    static Object* driven_car(Runtime& rt);
+    // The first driven car in scene order, else the object tagged "Player" (kept once found,
+    // so the tree is searched only while there is neither).
+    Object* driven_car(Runtime& rt);
+    Ref<Object> tagged_;
     bool chasing_ = false;
     Vec3 chase_position_{0, 0, 0};
 };

@@ -268,16 +268,20 @@ void SceneRenderer::add_mesh(const MeshRenderer& mr, const glm::mat4& world, con
 }
 
 void SceneRenderer::gather(Object& o, Runtime& rt, const CameraView& view,
-                           const WheelPoses* wheels) {
+                           WheelPoses* wheels, const glm::mat4* shift) {
     if (!(detached_ ? o.active_self() : o.active_in_hierarchy()) || o.destroy_pending()) return;
     if (o.get_component<RectTransform>()) return;  // the interface draws itself
+    if (const glm::mat4* moved = shifts_.find(o)) shift = moved;
     glm::mat4 world = o.transform().world_matrix();
-    if (wheels) world = world * glm::mat4_cast(wheels->pose(o));
+    if (shift) world = *shift * world;
     for (auto& c : o.components()) {
         if (!c->enabled()) continue;
         Component* comp = c.get();
         if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
-            add_mesh(*mr, world, view, rt.clock().time());
+            if (wheels && mr->mesh == "wheel" && o.parent())
+                add_mesh(*mr, world * glm::mat4_cast(wheels->pose(o)), view, rt.clock().time());
+            else
+                add_mesh(*mr, world, view, rt.clock().time());
         } else if (auto* sr = dynamic_cast<SpriteRenderer*>(comp)) {
             Color col = sr->color;
             if (sr->sprite) col = times(col, sr->sprite->color);
@@ -285,8 +289,12 @@ void SceneRenderer::gather(Object& o, Runtime& rt, const CameraView& view,
         } else if (auto* light = dynamic_cast<Light*>(comp)) {
             if (light->intensity <= 0) continue;
             const Vec3 col = rgb(light->color) * light->intensity;
-            const Vec3 pos = o.transform().position();
-            const Vec3 dir = glm::normalize(o.transform().forward());
+            Vec3 pos = o.transform().position();
+            Vec3 dir = glm::normalize(o.transform().forward());
+            if (shift) {
+                pos = Vec3(*shift * Vec4(pos, 1.f));
+                dir = Vec3(*shift * Vec4(dir, 0.f));
+            }
             if (light->lightType == "directional") {
                 if (!have_sun_) {
                     have_sun_ = true;
@@ -317,7 +325,7 @@ void SceneRenderer::gather(Object& o, Runtime& rt, const CameraView& view,
             effects_.particles(*ps, world);
         }
     }
-    for (auto& ch : o.children()) gather(*ch, rt, view, wheels);
+    for (auto& ch : o.children()) gather(*ch, rt, view, wheels, shift);
 }
 
 void SceneRenderer::draw_sky(const CameraView& view) {
@@ -414,7 +422,7 @@ void SceneRenderer::draw_items(std::vector<const Item*>& items, const CameraView
 }
 
 void SceneRenderer::draw(Runtime& rt, const CameraView& view, Vec2 window,
-                         const WheelPoses* wheels, const UiRect& shown) {
+                         WheelPoses* wheels, const UiRect& shown) {
     detached_ = false;
     last_scale_ = scale_.for_frame(window, rt.quality_level());
     const bool direct = last_scale_ >= RenderScale::kMax;
@@ -454,7 +462,7 @@ void SceneRenderer::draw_detached(Runtime& rt, const std::vector<Object*>& roots
 }
 
 void SceneRenderer::draw_roots(Runtime& rt, const std::vector<Object*>& roots,
-                               const CameraView& view, Vec2 viewport, const WheelPoses* wheels) {
+                               const CameraView& view, Vec2 viewport, WheelPoses* wheels) {
     log_ = &rt.log();
     triangles_ = 0;
     items_.clear();
@@ -472,7 +480,11 @@ void SceneRenderer::draw_roots(Runtime& rt, const std::vector<Object*>& roots,
     glClear(gl.software() ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     effects_.begin(view, rt.clock().delta_time());
-    for (Object* root : roots) gather(*root, rt, view, wheels);
+    if (detached_)
+        shifts_ = {};
+    else
+        shifts_.gather(rt);
+    for (Object* root : roots) gather(*root, rt, view, wheels, nullptr);
     std::sort(lights_.begin(), lights_.end(),
               [](const LightInfo& a, const LightInfo& b) { return a.distance < b.distance; });
     for (Item& it : items_) it.lights = lights_reaching(it.centre, it.radius);

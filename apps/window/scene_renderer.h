@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/window/camera_rig.h"
+#include "apps/window/drawn_pose.h"
 #include "apps/window/effects_renderer.h"
 #include "apps/window/gl.h"
 #include "apps/window/scene_renderer_target.h"
@@ -53,7 +54,7 @@ public:
     // `wheels` turns and steers the wheels of cars; it may be null. Only the pixels within
     // `shown` (window pixels from the bottom left) are drawn: outside it the caller covers the
     // world (the ad banners' strips).
-    void draw(Runtime& rt, const CameraView& view, Vec2 window, const WheelPoses* wheels,
+    void draw(Runtime& rt, const CameraView& view, Vec2 window, WheelPoses* wheels,
               const UiRect& shown);
     // Draws object trees that are in no scene (a picture's own props) instead of the scene's,
     // into the framebuffer bound now, at its full `viewport` size and whatever the render scale:
@@ -102,10 +103,12 @@ private:
     enum Switch : unsigned { kLightCount = 15, kPattern = 16, kLowQuality = 32 };
 
     void draw_roots(Runtime& rt, const std::vector<Object*>& roots, const CameraView& view,
-                    Vec2 viewport, const WheelPoses* wheels);
+                    Vec2 viewport, WheelPoses* wheels);
     const GpuMesh& mesh(const std::string& name, int level = 0);
     const ShaderProgram& program(unsigned switches);
-    void gather(Object& o, Runtime& rt, const CameraView& view, const WheelPoses* wheels);
+    // `shift` moves a body the physics moves, and what is under it, to where it is drawn.
+    void gather(Object& o, Runtime& rt, const CameraView& view, WheelPoses* wheels,
+                const glm::mat4* shift);
     void add_mesh(const MeshRenderer& mr, const glm::mat4& world, const CameraView& view,
                   double time);
     std::uint32_t lights_reaching(const Vec3& centre, float radius) const;
@@ -123,6 +126,7 @@ private:
     std::vector<Item> items_;
     std::vector<LightInfo> lights_;
     std::vector<Instance> batch_;
+    DrawnShifts shifts_;
     EffectsRenderer effects_;
     RenderScale scale_;
     SceneTarget target_;

@@ -27,54 +27,54 @@ const WheelState* nearest(const std::vector<WheelState>& states, const Vec3& at)
 }  // namespace
 
 void WheelPoses::update(Runtime& rt, float dt) {
-    ++frame_;
-    const float steer_input = std::clamp(rt.input().axis("Horizontal"), -1.f, 1.f);
-    for (Object* root : rt.roots())
-        root->walk([&](Object& o) {
-            if (!o.active_in_hierarchy()) return;
-            auto* mr = o.get_component<MeshRenderer>();
-            if (!mr || mr->mesh != "wheel" || !o.parent()) return;
-            Object* car = o.parent();
-            CarController* controller = nullptr;
-            for (Object* p = o.parent(); p; p = p->parent())
-                if ((controller = p->get_component<CarController>())) {
-                    car = p;
-                    break;
-                }
-            Wheel& w = wheels_[&o];
-            if (w.object.expired() || w.object.lock().get() != &o) {
-                w = Wheel{};
-                w.object = o.weak_from_this();
-            }
-            w.seen = frame_;
-            const Transform& ct = car->transform();
-            const Vec3 now = ct.position();
-            if (w.primed) {
-                const float rolled = glm::dot(now - w.last_car_position, ct.forward());
-                const float radius = std::max(0.05f, 0.5f * o.transform().lossy_scale().y);
-                w.spin_degrees = std::fmod(w.spin_degrees + glm::degrees(rolled / radius), 360.f);
-            }
-            w.last_car_position = now;
-            w.primed = true;
-            // A car in the physics world says how its wheels stand; the nearest one is this.
-            if (controller && !controller->wheels().empty())
-                if (const WheelState* s = nearest(controller->wheels(), o.transform().position())) {
-                    w.spin_degrees = s->spin_angle;
-                    w.steer_degrees = s->steer_angle;
-                    return;
-                }
-            const bool front = ct.inverse_transform_point(o.transform().position()).z > 0;
-            const bool driven = controller && controller->driven();
-            const float target = driven && front ? steer_input * kMaxSteerDegrees : 0.f;
-            w.steer_degrees += (target - w.steer_degrees) * std::min(1.f, dt * 10);
-        });
     std::erase_if(wheels_, [this](const auto& kv) { return kv.second.seen != frame_; });
+    ++frame_;
+    rt_ = &rt;
+    dt_ = dt;
+    steer_input_ = std::clamp(rt.input().axis("Horizontal"), -1.f, 1.f);
 }
 
-Quat WheelPoses::pose(const Object& wheel) const {
-    auto it = wheels_.find(&wheel);
-    if (it == wheels_.end()) return Quat{1, 0, 0, 0};
-    return angle_axis(it->second.steer_degrees, kUp) * angle_axis(it->second.spin_degrees, kRight);
+Quat WheelPoses::pose(Object& o) {
+    Wheel& w = wheels_[&o];
+    if (w.object.expired() || w.object.lock().get() != &o) {
+        w = Wheel{};
+        w.object = o.weak_from_this();
+    }
+    if (w.seen != frame_ && o.parent()) {
+        w.seen = frame_;
+        step(w, o);
+    }
+    return angle_axis(w.steer_degrees, kUp) * angle_axis(w.spin_degrees, kRight);
+}
+
+void WheelPoses::step(Wheel& w, Object& o) {
+    Object* car = o.parent();
+    CarController* controller = nullptr;
+    for (Object* p = o.parent(); p; p = p->parent())
+        if ((controller = p->get_component<CarController>())) {
+            car = p;
+            break;
+        }
+    const Transform& ct = car->transform();
+    const Vec3 now = ct.position();
+    if (w.primed) {
+        const float rolled = glm::dot(now - w.last_car_position, ct.forward());
+        const float radius = std::max(0.05f, 0.5f * o.transform().lossy_scale().y);
+        w.spin_degrees = std::fmod(w.spin_degrees + glm::degrees(rolled / radius), 360.f);
+    }
+    w.last_car_position = now;
+    w.primed = true;
+    // A car in the physics world says how its wheels stand; the nearest one is this.
+    if (controller && !controller->wheels().empty())
+        if (const WheelState* s = nearest(controller->wheels(), o.transform().position())) {
+            w.spin_degrees = s->spin_angle;
+            w.steer_degrees = s->steer_angle;
+            return;
+        }
+    const bool front = ct.inverse_transform_point(o.transform().position()).z > 0;
+    const bool driven = controller && controller->driven();
+    const float target = driven && front ? steer_input_ * kMaxSteerDegrees : 0.f;
+    w.steer_degrees += (target - w.steer_degrees) * std::min(1.f, dt_ * 10);
 }
 
 }  // namespace qv::window

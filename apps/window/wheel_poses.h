@@ -17,14 +17,18 @@ namespace qv::window {
 // reports its wheels' steering and roll, and the wheel takes those of the nearest one; any other
 // car's wheels roll by the distance it moved and, while it is driven, the front pair steers
 // with the "Horizontal" axis.
+//
+// Nothing searches the scene for wheels: the renderer asks for the pose of each wheel it draws,
+// which is worked out then, once a frame.
 class WheelPoses {
 public:
     static constexpr float kMaxSteerDegrees = 30;
 
+    // Begins a frame of `dt` seconds; the wheels not drawn in the frame before are forgotten.
     void update(Runtime& rt, float dt);
-    // The extra rotation of a wheel object, applied inside its own transform; identity for
-    // anything that is not a known wheel.
-    Quat pose(const Object& wheel) const;
+    // The extra rotation of a wheel object (one drawn with the "wheel" mesh, with a parent),
+    // applied inside its own transform.
+    Quat pose(Object& wheel);
 
 private:
     struct Wheel {
@@ -33,10 +37,14 @@ private:
         bool primed = false;
         float spin_degrees = 0;
         float steer_degrees = 0;
-        std::uint64_t seen = 0;
+        std::uint64_t seen = 0;  // the frame it was last drawn in
     };
+    void step(Wheel& w, Object& wheel);
     std::map<const Object*, Wheel> wheels_;
     std::uint64_t frame_ = 0;
+    Runtime* rt_ = nullptr;
+    float dt_ = 0;
+    float steer_input_ = 0;
 };
 
 }  // namespace qv::window

@@ -95,7 +95,8 @@ std::optional<int> WindowApp::open() {
     s.pending = options_.screenshots;
     std::sort(s.pending.begin(), s.pending.end(),
               [](auto& a, auto& b) { return a.at_seconds < b.at_seconds; });
-    s.last = Clock::now();
+    s.frame_clock = FrameClock(options_.fixed_dt);
+    s.frame_clock.restart(seconds_between(started_, Clock::now()));
     s.last_cpu = FrameStats::process_cpu_seconds();
     return std::nullopt;
 }
@@ -117,15 +118,13 @@ bool WindowApp::step() {
 #ifndef __EMSCRIPTEN__
         SDL_WaitEventTimeout(nullptr, 100);
 #endif
-        s.last = Clock::now();
+        s.frame_clock.restart(seconds_between(started_, Clock::now()));
         return true;
     }
-    const double measured = seconds_between(s.last, frame_start);
+    const double dt = s.frame_clock.tick(seconds_between(started_, frame_start));
+    const double measured = s.frame_clock.measured();
     const double measured_cpu = cpu_start - s.last_cpu;
-    s.last = frame_start;
     s.last_cpu = cpu_start;
-    const double dt =
-        options_.fixed_dt > 0 ? options_.fixed_dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
     const auto reloaded = s.reload->poll(s.rt(), seconds_between(started_, frame_start));
     // An edited picture prefab (or a prefab it places) is seen in the reloaded scene too.
     if (reloaded && reloaded->starts_with("reloading")) s.pictures->forget();

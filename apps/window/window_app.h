@@ -18,13 +18,10 @@ class Runtime;
 namespace qv::window {
 
 // The windowed game: one SDL window with an OpenGL 3.3 core context, the loop that steps the
-// runtime by the measured frame time (clamped) and draws the world, the interface and the
+// runtime by the measured frame time (FrameClock) and draws the world, the interface and the
 // service overlays, and the app's lifecycle (focus, minimising, closing).
 class WindowApp {
 public:
-    // Frames longer than this (a breakpoint, a stall, dragging the window) count as this long,
-    // so physics and timers do not leap.
-    static constexpr double kMaxFrameSeconds = 0.1;
     // How long a message for the player stays on screen.
     static constexpr double kNoticeSeconds = 10.0;
 

@@ -13,6 +13,7 @@
 #include "apps/common/script_runner.h"
 #include "apps/window/audio_mixer.h"
 #include "apps/window/camera_rig.h"
+#include "apps/window/frame_clock.h"
 #include "apps/window/frame_pacer.h"
 #include "apps/window/frame_stats.h"
 #include "apps/window/pointer_input.h"
@@ -68,7 +69,7 @@ struct WindowApp::Session final : app::ScriptHost {
     int failures = 0;
     // The loop's own state between frames.
     std::vector<ScreenshotRequest> pending;
-    Clock::time_point last;
+    FrameClock frame_clock;
     double last_cpu = 0;
     double first_frame = -1;
     bool after_shot = false;

@@ -122,6 +122,12 @@ void BulletWorld::step(double scaled_delta) {
 void BulletWorld::fixed_step() {
     push_game_changes();
     for (auto& b : bodies_)
+        if (!b->kinematic) {
+            const btTransform& pose = b->body->getWorldTransform();
+            b->before_position = to_vec(pose.getOrigin());
+            b->before_rotation = to_quat(pose.getRotation());
+        }
+    for (auto& b : bodies_)
         if (b->vehicle) b->vehicle->before_step(kFixedStep);
     world_->stepSimulation(static_cast<btScalar>(kFixedStep), 0, static_cast<btScalar>(kFixedStep));
     ++steps_;
@@ -265,8 +271,11 @@ void BulletWorld::write_back() {
         if (!b.kinematic) {
             const btTransform& pose = body.getWorldTransform();
             Transform& t = rb.transform();
-            t.set_position(to_vec(pose.getOrigin()));
-            t.set_rotation(to_quat(pose.getRotation()));
+            b.after_position = to_vec(pose.getOrigin());
+            b.after_rotation = to_quat(pose.getRotation());
+            b.stepped = true;
+            t.set_position(b.after_position);
+            t.set_rotation(b.after_rotation);
             b.local_position = t.local_position();
             b.local_rotation = t.local_rotation();
         }
@@ -275,6 +284,25 @@ void BulletWorld::write_back() {
         rb.sleeping_ = body.getActivationState() == ISLAND_SLEEPING;
         if (b.vehicle) b.vehicle->after_step();
     }
+}
+
+bool BulletWorld::drawn_pose(const Object& o, Vec3& position, Quat& rotation) const {
+    auto it = body_by_object_.find(&o);
+    if (it == body_by_object_.end()) return false;
+    const BodyEntry& b = *it->second;
+    const Transform& t = o.transform();
+    if (b.kinematic || !b.stepped || !b.in_world || t.local_position() != b.local_position ||
+        t.local_rotation() != b.local_rotation)
+        return false;
+    const float along = static_cast<float>(std::clamp(accumulator_ / kFixedStep, 0.0, 1.0));
+    position = glm::mix(b.before_position, b.after_position, along);
+    rotation = glm::slerp(b.before_rotation, b.after_rotation, along);
+    return true;
+}
+
+void BulletWorld::moving_objects(std::vector<const Object*>& out) const {
+    for (auto& b : bodies_)
+        if (!b->kinematic && b->stepped && b->in_world) out.push_back(&b->rb->object());
 }
 
 void BulletWorld::deliver_entries() {

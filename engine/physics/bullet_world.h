@@ -44,6 +44,8 @@ public:
     void add_car(CarController& car) override;
     void remove_car(CarController& car) override;
     long long steps_taken() const override { return steps_; }
+    bool drawn_pose(const Object& o, Vec3& position, Quat& rotation) const override;
+    void moving_objects(std::vector<const Object*>& out) const override;
 
     // Adds every collider and body that is already live in the runtime's scenes.
     void adopt_live_components();
@@ -93,6 +95,10 @@ private:
         // dynamic body, world for a kinematic one.
         Vec3 local_position{0, 0, 0};
         Quat local_rotation{1, 0, 0, 0};
+        // A dynamic body's world pose before and after the last step, to draw it in between.
+        Vec3 before_position{0, 0, 0}, after_position{0, 0, 0};
+        Quat before_rotation{1, 0, 0, 0}, after_rotation{1, 0, 0, 0};
+        bool stepped = false;
     };
     struct Found {
         std::weak_ptr<Component> trigger;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <vector>
+
+#include "engine/core/math.h"
 #include "engine/scene/stepped_world.h"
 
 namespace qv {
 
 class CarController;
 class Collider;
+class Object;
 class RigidBody;
 
 // The physical world, stepped by the runtime in frame step 2. It gathers trigger entries during
@@ -33,6 +37,15 @@ public:
 
     // Fixed steps taken so far.
     virtual long long steps_taken() const { return 0; }
+
+    // Where to draw an object the world moves (a dynamic body's object) at this moment of the
+    // frame: between its world poses before and after the last fixed step, as far along as the
+    // frame's time has gone into the next step. The display then moves the body on every frame
+    // whatever its rate, a step behind the simulation. False for anything else, and for a body
+    // set by hand since the last step (drawn where its transform says).
+    virtual bool drawn_pose(const Object&, Vec3& position, Quat& rotation) const { return false; }
+    // The objects of the bodies that drawn_pose may answer for, added to `out`.
+    virtual void moving_objects(std::vector<const Object*>& out) const {}
 };
 
 }  // namespace qv

@@ -32,11 +32,15 @@ Object* CameraFollow::pick() {
         auto* car = now->get_component<CarController>();
         if (car && car->driven()) return now;
     }
-    for (CarController* car : runtime().find_components<CarController>())
-        if (car->driven()) {
-            following_ = car->object().ref();
-            return &car->object();
-        }
+    // The first driven car in scene order.
+    CarController* first = nullptr;
+    runtime().for_each_live<CarController>([&](CarController& car) {
+        if (!first || runtime().scene_order(car, *first)) first = &car;
+    });
+    if (first) {
+        following_ = first->object().ref();
+        return &first->object();
+    }
     return following_.get();
 }
 

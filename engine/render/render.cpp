@@ -82,9 +82,12 @@ void Camera::bind(Binder<Camera>& b) {
 QV_COMPONENT(Camera);
 
 Camera* Camera::main(Runtime& rt) {
+    // The deepest; of equal ones, the last in scene order.
     Camera* best = nullptr;
-    for (Camera* c : rt.find_components<Camera>())
-        if (c->active_and_enabled() && (!best || c->depth >= best->depth)) best = c;
+    rt.for_each_live<Camera>([&](Camera& c) {
+        if (!best || c.depth > best->depth || (c.depth == best->depth && rt.scene_order(*best, c)))
+            best = &c;
+    });
     return best;
 }
 

@@ -140,6 +140,7 @@ void Runtime::awake_and_enable(Component& c) {
     if (!c.enabled_notified_) {
         c.enabled_notified_ = true;
         join_lists(c);
+        note_live(c, true);
         guarded(c, "on_enable", [&] { c.on_enable(); });
     }
     if (!c.started_ && c.active_and_enabled()) pending_start_.push_back(c.weak_from_this());
@@ -166,6 +167,7 @@ void Runtime::on_deactivated(Object& o) {
             if (c->enabled_notified_) {
                 c->enabled_notified_ = false;
                 leave_lists(*c);
+                note_live(*c, false);
                 guarded(*c, "on_disable", [&] { c->on_disable(); });
             }
         }
@@ -178,6 +180,7 @@ void Runtime::on_component_disabled(Component& c) {
     if (c.enabled_notified_) {
         c.enabled_notified_ = false;
         leave_lists(c);
+        note_live(c, false);
         guarded(c, "on_disable", [&] { c.on_disable(); });
     }
 }
@@ -289,6 +292,32 @@ void Runtime::update_lists() {
     }
 }
 
+const std::vector<Component*>& Runtime::live_list(std::type_index type,
+                                                  bool (*match)(Component&)) {
+    auto [at, fresh] = live_.try_emplace(type, LiveList{match, {}});
+    if (fresh)
+        for (Object* r : roots())
+            r->walk([&](Object& o) {
+                for (auto& c : o.components())
+                    if (c->enabled_notified_ && !c->destroyed_ && match(*c))
+                        at->second.items.push_back(c.get());
+            });
+    return at->second.items;
+}
+
+void Runtime::note_live(Component& c, bool live) {
+    for (auto& [type, list] : live_) {
+        if (!list.match(c)) continue;
+        if (live) {
+            list.items.push_back(&c);
+        } else if (auto it = std::find(list.items.begin(), list.items.end(), &c);
+                   it != list.items.end()) {
+            *it = list.items.back();
+            list.items.pop_back();
+        }
+    }
+}
+
 bool Runtime::scene_order(const Component& a, const Component& b) const {
     const Object* oa = a.object_;
     const Object* ob = b.object_;
@@ -353,6 +382,7 @@ void Runtime::destroy_component_now(Component& c) {
     if (c.enabled_notified_) {
         c.enabled_notified_ = false;
         leave_lists(c);
+        note_live(c, false);
         guarded(c, "on_disable", [&] { c.on_disable(); });
     }
     if (c.awoken_) guarded(c, "on_destroy", [&] { c.on_destroy(); });

@@ -186,6 +186,21 @@ public:
     // By path from a root ("Canvas/PauseMenu") or by name, unique among loaded objects.
     // Returns nullptr when absent; `ambiguous` tells whether several objects had the name.
     Object* find_object(std::string_view path_or_name, bool* ambiguous = nullptr) const;
+    // Calls fn on every active and enabled component of class T, from a list kept as components
+    // come and go, for the per-frame users that would otherwise search the tree every frame
+    // (the main camera, the driven car). In no set order (scene_order tells two apart); fn must
+    // not show, hide, enable or disable anything.
+    template <class T, class F>
+    void for_each_live(F&& fn) {
+        for (Component* c : live_list(typeid(T), [](Component& c) {
+                 return dynamic_cast<T*>(&c) != nullptr;
+             }))
+            fn(*static_cast<T*>(c));
+    }
+    // Whether a comes before b in scene order (persistent roots, then the scene's; parents
+    // before children; an object's components in their order).
+    bool scene_order(const Component& a, const Component& b) const;
+
     template <class T>
     std::vector<T*> find_components() const {
         std::vector<T*> out;
@@ -312,9 +327,13 @@ private:
     void leave_lists(Component& c);
     void update_lists();
     void rebuild_lists();
-    // Whether a comes before b in scene order (persistent roots, then the scene's; parents
-    // before children; an object's components in their order).
-    bool scene_order(const Component& a, const Component& b) const;
+    struct LiveList {
+        bool (*match)(Component&);
+        std::vector<Component*> items;
+    };
+    const std::vector<Component*>& live_list(std::type_index type, bool (*match)(Component&));
+    // A component starts (true) or stops being active and enabled.
+    void note_live(Component& c, bool live);
     void process_destruction();
     void destroy_now(Object& o);
     // Empties a root's slot in `list` without moving the others; false if it is not there.
@@ -359,6 +378,7 @@ private:
     std::vector<Component*> update_list_;       // may hold empty slots until step 3
     std::vector<Component*> late_update_list_;
     std::vector<std::weak_ptr<Component>> joining_;
+    std::map<std::type_index, LiveList> live_;
     bool list_gaps_ = false;
     bool rebuild_lists_ = true;
     std::vector<std::weak_ptr<Component>> pending_start_;
