@@ -13,9 +13,9 @@ public:
 
     void post(std::function<void()> fn) override { rt_.main_queue().post(std::move(fn)); }
     void after(double seconds, std::function<void()> fn) override {
-        rt_.after_unscaled(seconds, std::move(fn));
+        rt_.after_real(seconds, std::move(fn));
     }
-    double now() const override { return rt_.clock().unscaled_time(); }
+    double now() const override { return rt_.clock().real_time(); }
     void trace(std::string_view kind, nlohmann::json fields) override {
         rt_.trace(kind, std::move(fields));
     }

@@ -96,6 +96,10 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     services_ = std::make_unique<platform::LocalServices>(*host_, settings, remote_values,
                                                           settings_file.string());
     provide_services(*runtime_, services_->services());
+    // A full-screen ad or the rate prompt covers the game as another app's screen would.
+    runtime_->hold = [s = services_.get()] {
+        return s->full_screen_ad().has_value() || s->rate_prompt_up();
+    };
 }
 
 GameApp::~GameApp() {

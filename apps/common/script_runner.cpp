@@ -90,7 +90,7 @@ void ScriptRunner::step() {
     for (;;) {
         if (drive_to_ && steer_drive_to()) return;
         if (until_) {
-            if (host_.game_app().runtime().clock().unscaled_time() < *until_ && !quit()) return;
+            if (host_.game_app().runtime().clock().real_time() < *until_ && !quit()) return;
             until_.reset();
             let_go();
         }
@@ -131,7 +131,7 @@ void ScriptRunner::execute(const ScriptLine& l) {
     GameApp& game = host_.game_app();
     Runtime& rt = game.runtime();
     if (v == "wait") {
-        until_ = rt.clock().unscaled_time() + l.number_arg(0) - Clock::kEpsilon;
+        until_ = rt.clock().real_time() + l.number_arg(0) - Clock::kEpsilon;
         return;
     }
     if (v == "frames") {
@@ -197,7 +197,7 @@ void ScriptRunner::execute(const ScriptLine& l) {
     } else if (v == "hold") {
         held_pixel_ = Vec2{l.float_arg(0), l.float_arg(1)};
         host_.press(held_pixel_->x, held_pixel_->y);
-        until_ = rt.clock().unscaled_time() + l.number_arg(2) - Clock::kEpsilon;
+        until_ = rt.clock().real_time() + l.number_arg(2) - Clock::kEpsilon;
     } else {
         error(script_, l, "unknown action '" + v + "'");
     }
@@ -210,7 +210,7 @@ void ScriptRunner::hold_axes(const ScriptLine& l,
         rt.input().set_axis(name, value);
         held_axes_.push_back(name);
     }
-    until_ = rt.clock().unscaled_time() + l.number_arg(l.args.size() - 1) - Clock::kEpsilon;
+    until_ = rt.clock().real_time() + l.number_arg(l.args.size() - 1) - Clock::kEpsilon;
 }
 
 // ------------------------------------------------------------------------------- drive-to

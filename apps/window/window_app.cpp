@@ -148,7 +148,7 @@ bool WindowApp::step() {
         s.pacer->frame_swapped();
     if (s.first_frame < 0) s.first_frame = seconds_between(started_, Clock::now());
     // Frames that waited on a screenshot would only measure the picture's writing.
-    else if (!s.after_shot && s.rt().clock().unscaled_time() >= options_.report_from) {
+    else if (!s.after_shot && s.rt().clock().real_time() >= options_.report_from) {
         // The times, measured at a frame's start, are the previous frame's; the counts this one's.
         s.stats.add(measured);
         s.process_cpu.add(measured_cpu);
@@ -159,7 +159,7 @@ bool WindowApp::step() {
     }
     s.after_shot = shots_before != pending.size();
     if (options_.quit_after > 0 &&
-        s.rt().clock().unscaled_time() + 1e-9 >= options_.quit_after) {
+        s.rt().clock().real_time() + 1e-9 >= options_.quit_after) {
         s.rt().quit();
         s.running = false;
     }

@@ -179,18 +179,18 @@ void WindowApp::Session::draw(float dt) {
     // The services' own dialogs lie over the whole window, ads included, so they take the
     // window's scale rather than the game's canvas inside the ad strips.
     overlays->draw(game->services(), px, UiLayout().canvas_scale(px),
-                   rt().clock().unscaled_time());
+                   rt().clock().real_time());
     // What the player must be told (a scene that could not be loaded, progress set aside)
     // stays on top for a while.
     std::vector<std::string> notices;
     for (const Notice& n : rt().notices())
-        if (rt().clock().unscaled_time() - n.at < kNoticeSeconds) notices.push_back(n.text);
+        if (rt().clock().real_time() - n.at < kNoticeSeconds) notices.push_back(n.text);
     if (!notices.empty()) ui->draw_notices(notices, px);
     texts->end_frame();
 }
 
 void WindowApp::Session::take_due_screenshots(std::vector<ScreenshotRequest>& pending) {
-    const double now = rt().clock().unscaled_time();
+    const double now = rt().clock().real_time();
     const Vec2 px = pixel_size();
     for (auto it = pending.begin(); it != pending.end();) {
         if (now + 1e-9 < it->at_seconds) {
@@ -200,7 +200,7 @@ void WindowApp::Session::take_due_screenshots(std::vector<ScreenshotRequest>& pe
         std::string err;
         if (Screenshot::save(it->file, static_cast<int>(px.x), static_cast<int>(px.y), err)) {
             std::cout << "quorvane: screenshot " << it->file.string() << " at "
-                      << rt().clock().unscaled_time() << " s\n";
+                      << rt().clock().real_time() << " s\n";
         } else {
             std::cerr << "quorvane: screenshot failed: " << err << "\n";
             ++failures;

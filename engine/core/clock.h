@@ -13,12 +13,15 @@ public:
     // in binary floating point (90 steps of 1/60 sum to slightly less than 1.5).
     static constexpr double kEpsilon = 1e-7;
 
-    void step(double unscaled_delta) {
-        unscaled_delta_ = unscaled_delta;
-        unscaled_time_ += unscaled_delta;
-        delta_ = unscaled_delta * time_scale_;
-        time_ += delta_;
+    // A held frame (the game behind a full-screen ad) passes real time only: the game's own
+    // time, scaled and unscaled, stands still and goes on from where it stood.
+    void step(double unscaled_delta, bool held = false) {
+        real_time_ += unscaled_delta;
         ++frame_;
+        unscaled_delta_ = held ? 0 : unscaled_delta;
+        unscaled_time_ += unscaled_delta_;
+        delta_ = unscaled_delta_ * time_scale_;
+        time_ += delta_;
     }
 
     double time_scale() const { return time_scale_; }
@@ -28,9 +31,12 @@ public:
     double time() const { return time_; }
     float delta_time() const { return static_cast<float>(delta_); }
     double delta_time_exact() const { return delta_; }
-    // Real seconds, unaffected by the time scale.
+    // The game's seconds unaffected by the time scale; they stand still while the game is held.
     double unscaled_time() const { return unscaled_time_; }
     float unscaled_delta_time() const { return static_cast<float>(unscaled_delta_); }
+    // Seconds of the run, holds included: the clock of the world outside the game (the
+    // services' latency, a script's waits, how long a notice has been on screen).
+    double real_time() const { return real_time_; }
     std::int64_t frame() const { return frame_; }
 
 private:
@@ -39,6 +45,7 @@ private:
     double delta_ = 0;
     double unscaled_time_ = 0;
     double unscaled_delta_ = 0;
+    double real_time_ = 0;
     std::int64_t frame_ = 0;
 };
 

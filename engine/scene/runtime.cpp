@@ -57,11 +57,18 @@ Runtime::~Runtime() {
 // ---------------------------------------------------------------------------------- the frame
 
 void Runtime::frame(double unscaled_delta) {
-    clock_.step(unscaled_delta);
+    held_ = hold && hold();
+    clock_.step(unscaled_delta, held_);
 
     // 1. Input is already in place; callbacks from other threads and due service timers.
     main_queue_.drain();
     run_unscaled_timers();
+    if (held_) {
+        // Behind the ad nothing of the game moves; what a callback destroyed or loaded waits
+        // for the first frame the game runs again.
+        input_.end_frame();
+        return;
+    }
 
     // 2. Physics, whose trigger entries are delivered from inside step().
     if (world_ && clock_.delta_time_exact() > 0) world_->step(clock_.delta_time_exact());
@@ -105,20 +112,25 @@ void Runtime::run_frames(int count, double delta) {
 }
 
 void Runtime::run_for(double seconds, double delta) {
-    double target = clock_.unscaled_time() + seconds - Clock::kEpsilon;
-    while (clock_.unscaled_time() < target && !quit_requested_) frame(delta);
+    double target = clock_.real_time() + seconds - Clock::kEpsilon;
+    while (clock_.real_time() < target && !quit_requested_) frame(delta);
 }
 
 void Runtime::after_unscaled(double seconds, std::function<void()> fn) {
     unscaled_timers_.push_back({clock_.unscaled_time() + seconds, timer_seq_++, std::move(fn)});
 }
 
+void Runtime::after_real(double seconds, std::function<void()> fn) {
+    unscaled_timers_.push_back({clock_.real_time() + seconds, timer_seq_++, std::move(fn), true});
+}
+
 void Runtime::run_unscaled_timers() {
     if (unscaled_timers_.empty()) return;
-    double now = clock_.unscaled_time() + Clock::kEpsilon;
+    const double now = clock_.unscaled_time() + Clock::kEpsilon;
+    const double real_now = clock_.real_time() + Clock::kEpsilon;
     std::vector<UnscaledTimer> due;
     std::erase_if(unscaled_timers_, [&](UnscaledTimer& t) {
-        if (t.due > now) return false;
+        if (t.due > (t.real ? real_now : now)) return false;
         due.push_back(std::move(t));
         return true;
     });
@@ -608,7 +620,7 @@ void Runtime::trace(std::string_view kind) {
 
 void Runtime::trace(std::string_view kind, nlohmann::json fields) {
     if (!trace_sink) return;
-    nlohmann::json line = {{"frame", clock_.frame()}, {"t", clock_.unscaled_time()},
+    nlohmann::json line = {{"frame", clock_.frame()}, {"t", clock_.real_time()},
                            {"kind", kind}};
     if (fields.is_object())
         for (auto& [k, v] : fields.items()) line[k] = v;

@@ -96,7 +96,7 @@ public:
 // progress set aside): the window shows it on screen for a while; headless it is traced.
 struct Notice {
     std::string text;
-    double at = 0;  // unscaled seconds
+    double at = 0;  // the clock's real time
 };
 
 // What a runtime is made with: engine/scene/runtime_options.h, included where one is made, so
@@ -120,9 +120,20 @@ public:
     //   3. pending start steps, then frame updates and late updates in scene order;
     //   4. routines and scheduled calls that are due;
     //   5. end of frame: destruction, then a pending scene switch.
+    // A held frame runs step 1 only (see `hold`).
     void frame(double unscaled_delta);
     void run_frames(int count, double delta = 1.0 / 60.0);
+    // Frames until `seconds` of real time have passed.
     void run_for(double seconds, double delta = 1.0 / 60.0);
+
+    // Whether the game is held, asked at the start of every frame. While something covers the
+    // app as another app's screen would (a full-screen ad, a service's prompt), the game holds
+    // as a phone holds an app behind another screen: its clocks, physics, updates, routines and
+    // scheduled calls stand still and go on from where they stood when it is uncovered. The
+    // services go on (their callbacks and real-time timers: how an ad ends). No focus or pause
+    // hook runs for it; it is not a trip to the background.
+    std::function<bool()> hold;
+    bool held() const { return held_; }
 
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }
@@ -137,8 +148,11 @@ public:
     const RuntimeOptions& options() const { return *options_; }
     const nlohmann::json& settings() const;
 
-    // A real-time timer run in step 1, for service stand-ins (simulated network latency).
+    // A timer on the game's unscaled time, run in step 1; it stands still while the game is held.
     void after_unscaled(double seconds, std::function<void()> fn);
+    // A timer on real time, run in step 1 even while the game is held: the service stand-ins'
+    // latency, and how long a full-screen ad stays up.
+    void after_real(double seconds, std::function<void()> fn);
 
     // --- preferences -------------------------------------------------------------------------
     Preferences& prefs();
@@ -283,7 +297,7 @@ public:
     }
 
     // --- trace ---------------------------------------------------------------------------------
-    // One event of the run: {"frame": n, "t": unscaled seconds, "kind": kind, ...fields}.
+    // One event of the run: {"frame": n, "t": real seconds, "kind": kind, ...fields}.
     void trace(std::string_view kind);
     void trace(std::string_view kind, nlohmann::json fields);
     std::function<void(const nlohmann::json&)> trace_sink;
@@ -391,6 +405,7 @@ private:
         double due;
         std::uint64_t seq;
         std::function<void()> fn;
+        bool real = false;  // on the real time rather than the game's unscaled time
     };
     std::vector<UnscaledTimer> unscaled_timers_;
     std::uint64_t timer_seq_ = 0;
@@ -401,6 +416,7 @@ private:
     std::string app_identifier_ = "com.example.quorvane";
     std::atomic<bool> network_reachable_{true};
     bool paused_ = false;
+    bool held_ = false;
     bool focus_ = true;
     bool quit_requested_ = false;
     bool shut_down_ = false;

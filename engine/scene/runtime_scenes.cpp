@@ -192,7 +192,7 @@ void Runtime::scene_load_failed(const std::string& scene, const std::string& err
 
 void Runtime::notify(std::string text) {
     trace("notice", {{"text", text}});
-    notices_.push_back({std::move(text), clock_.unscaled_time()});
+    notices_.push_back({std::move(text), clock_.real_time()});
 }
 
 void Runtime::unload_scene() {

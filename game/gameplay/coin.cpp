@@ -14,6 +14,7 @@ void Coin::start() {
     // was authored with until the first pickup.
     const int balance = Coins::Balance(runtime().prefs());
     coinText.with([balance](Text& t) { t.text = Coins::Label(balance); });
+    CoinLabels::Add(runtime(), coinText);
 }
 
 void Coin::on_trigger_enter(Collider&) {
@@ -25,6 +26,7 @@ void Coin::on_trigger_enter(Collider&) {
     auto& prefs = runtime().prefs();
     const int balance = Coins::Add(prefs, kValue);
     coinText.with([balance](Text& t) { t.text = Coins::Label(balance); });
+    CoinLabels::Show(runtime());
     prefs.flush();
     object().destroy();
 }

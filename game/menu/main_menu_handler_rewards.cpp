@@ -171,6 +171,7 @@ int grant_coin_reward(Runtime& rt) {
     rt.log().info(kRewardedResultLog);
     const int balance = Coins::Add(rt.prefs(), MainMenuHandler::kCoinRewardAmount);
     rt.log().info(Coins::Label(balance));
+    CoinLabels::Show(rt);
     return balance;
 }
 
@@ -218,6 +219,8 @@ void MainMenuHandler::RequestDoubleYourCoins(Runtime& rt) {
 void MainMenuHandler::DoubleYourCoin(Runtime& rt, bool complete) {
     if (!complete) return;
     Coins::Double(rt.prefs());
+    // The completion panel's coin counter, or the menu's, shows the doubled balance at once.
+    CoinLabels::Show(rt);
     rt.prefs().flush();
 }
 

@@ -26,6 +26,8 @@ constexpr std::string_view kMainMenuLoading = "MainMenuLoading";
 void MainMenuHandler::awake() {
     Hideallpanels();
     ButtonFunction(std::string(kMainMenuLoading));
+    CoinLabels::Add(runtime(), coinText);
+    CoinLabels::Add(runtime(), coinText2);
     set_coin_labels(get(runtime().prefs(), keys::Coins));
     bool rate_us = false;
     RemoteConfigManager::instance(runtime()).with([&](RC& p) { rate_us = p.ShowRateUsPanel(); });

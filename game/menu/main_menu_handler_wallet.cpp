@@ -21,6 +21,7 @@ void MainMenuHandler::CheckCoinsAndDisableObject(int coinsRequired, Ref<Object> 
         return;
     }
     set_text(coinText, Coins::Label(Coins::Balance(prefs)));
+    CoinLabels::Show(runtime());
     show(objectToDisable, false);
     show(objectToDisable2, false);
     show(DriveButton, true);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
+#include "engine/scene/runtime.h"
+#include "engine/ui/ui.h"
 #include "game/progress/keys.h"
 
 namespace qv::game {
@@ -41,6 +44,28 @@ bool Coins::Spend(Preferences& prefs, int price) {
 
 std::string Coins::Label(int balance) {
     return "Coins: " + std::to_string(balance);
+}
+
+namespace {
+struct LabelList {
+    std::vector<Ref<Text>> labels;
+};
+}  // namespace
+
+void CoinLabels::Add(Runtime& rt, const Ref<Text>& label) {
+    auto& list = rt.state<LabelList>().labels;
+    std::erase_if(list, [](const Ref<Text>& l) { return l.empty(); });
+    if (label.empty()) return;
+    for (const auto& l : list)
+        if (l.get() == label.get()) return;
+    list.push_back(label);
+}
+
+void CoinLabels::Show(Runtime& rt) {
+    const std::string text = Coins::Label(Coins::Balance(rt.prefs()));
+    auto& list = rt.state<LabelList>().labels;
+    std::erase_if(list, [](const Ref<Text>& l) { return l.empty(); });
+    for (const auto& l : list) l->text = text;
 }
 
 }  // namespace qv::game

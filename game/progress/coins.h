@@ -2,7 +2,13 @@
 
 #include <string>
 
+#include "engine/core/handle.h"
 #include "engine/prefs/preferences.h"
+
+namespace qv {
+class Runtime;
+class Text;
+}  // namespace qv
 
 namespace qv::game {
 
@@ -27,6 +33,16 @@ public:
     static bool Spend(Preferences& prefs, int price);
     // "Coins: " followed by the balance, the text of every coin label.
     static std::string Label(int balance);
+};
+
+// The coin labels of the scenes now loaded. Each shows the balance the moment it changes,
+// whoever changed it (a pickup, a reward video, the doubling, a buy, the calendar), so no label
+// is left showing an old figure; a label goes with its scene.
+class CoinLabels {
+public:
+    static void Add(Runtime& rt, const Ref<Text>& label);
+    // Shows the stored balance on every label still there; each writer calls it after a change.
+    static void Show(Runtime& rt);
 };
 
 }  // namespace qv::game

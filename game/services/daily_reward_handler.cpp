@@ -50,6 +50,7 @@ void DailyRewardHandler::CalendarButtonClicked(int dayNumber, int, std::string_v
         // Saturating: a balance near the top stops at the largest value instead of wrapping.
         int balance = Coins::Add(prefs, dailyRewards[static_cast<std::size_t>(dayNumber - 1)]);
         if (Text* t = rewardText.get()) t->text = Coins::Label(balance);
+        CoinLabels::Show(runtime());
         paid = true;
     }
     if (dayNumber == 7) {

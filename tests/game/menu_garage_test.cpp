@@ -49,10 +49,9 @@ TEST_P(BuyTest, SlotOneAtItsDefaultPrice) {
     EXPECT_EQ(prefs().flush_count() > flushes, c.bought);
     EXPECT_EQ(active("NotEnoughCoins"), !c.bought);
     if (c.bought) {
-        EXPECT_EQ(text("coinText"), "Coins: " + std::to_string(c.balance - 3000));
-        EXPECT_EQ(text("coinText2"), "Coins: 0");  // until CoinAddition
-        menu->CoinAddition();
-        EXPECT_EQ(text("coinText2"), "Coins: " + std::to_string(c.balance - 3000));
+        const std::string label = "Coins: " + std::to_string(c.balance - 3000);
+        EXPECT_EQ(text("coinText"), label);
+        EXPECT_EQ(text("coinText2"), label);  // at once, not only after CoinAddition
     } else {
         EXPECT_EQ(text("countdownText"), "3");
         rt().run_for(1.0);

@@ -30,7 +30,9 @@ struct VideoCase {
     int coins_before;
     // What a watched video leaves; a video closed early leaves everything as before.
     int coins_after;
-    const char* label_after;  // coinText and coinText2, or nullptr when the labels keep theirs
+    // coinText and coinText2, which show the balance the moment it changes; nullptr when the
+    // reward is no coins and the labels keep theirs
+    const char* label_after;
     const char* mode_key;     // stored 1 under this key, or nullptr
     const char* mode_button;
     const char* badge;
@@ -43,12 +45,12 @@ void PrintTo(const VideoCase& c, std::ostream* os) {
 const VideoCase kVideos[] = {
     {"WatchVideoCions", [](MainMenuHandler& m) { m.WatchVideoCions(); }, 100, 600, "Coins: 600",
      nullptr, nullptr, nullptr},
-    {"DoubleYourCoins", [](MainMenuHandler& m) { m.DoubleYourCoins(); }, 750, 1500, nullptr,
+    {"DoubleYourCoins", [](MainMenuHandler& m) { m.DoubleYourCoins(); }, 750, 1500,
+     "Coins: 1500", nullptr, nullptr, nullptr},
+    {"DoubleYourCoinsZero", [](MainMenuHandler& m) { m.DoubleYourCoins(); }, 0, 0, "Coins: 0",
      nullptr, nullptr, nullptr},
-    {"DoubleYourCoinsZero", [](MainMenuHandler& m) { m.DoubleYourCoins(); }, 0, 0, nullptr, nullptr,
-     nullptr, nullptr},
     {"DoubleYourCoinsSaturates", [](MainMenuHandler& m) { m.DoubleYourCoins(); }, 1 << 30,
-     2147483647, nullptr, nullptr, nullptr, nullptr},
+     2147483647, "Coins: 2147483647", nullptr, nullptr, nullptr},
     {"WatchVideoCionsSaturates", [](MainMenuHandler& m) { m.WatchVideoCions(); }, 2147483647 - 10,
      2147483647, "Coins: 2147483647", nullptr, nullptr, nullptr},
     {"WatchVideoMode", [](MainMenuHandler& m) { m.WatchVideoMode(); }, 10, 10, nullptr,

@@ -248,12 +248,14 @@ TEST(AdLayout, WithoutTheReservedStripsTheBannerCoversControls) {
 // every checked size: the menu's exit question and tap-to-play panel, the level's loading and
 // objective, the pause menu and its confirmation, the completion panel and the game over. The
 // shipped values keep the rectangle off the loading, objective and pause panels and the cap
-// spaces the interstitials; both are set here so that every moment still meets the rectangle.
+// spaces the interstitials; both are set here so that every moment still meets the rectangle,
+// and each full-screen ad ends as it comes, since the game holds behind it.
 TEST(AdLayout, EveryPanelShownWithTheRectangleKeepsClearOfIt) {
     const TempFolder work("qv-play-rectangle");
     std::ofstream(work / "moments.qvs") << R"(set remote_config.Rec_OnLoading true
 set remote_config.Rec_OnPause true
 set ads.full_screen.cap_seconds 0
+set ads.full_screen.duration_seconds 0
 wait 1.5
 pref int levelsUnlocked2 8
 wait 15
@@ -292,7 +294,6 @@ drive 1 0 9.4
 brake 1
 wait 6.5
 expect active MainPanel
-close-ad
 expect ad rectangle shown
 expect layout
 tap ReplayButton

@@ -51,6 +51,7 @@ tap LiveryUKButton
 wait 9
 expect pref Rewarded 2
 restart
+wait 5
 )" + kToTheGarage + R"(expect inactive UAELock
 expect inactive UKLock
 expect pref Rewarded 2
@@ -91,6 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
                       WayIn{"ThroughCustomize",
                             "tap PlayButton\ntap CareerModeButton\ntap CareerCustomizeButton\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The calendar's coins reach every coin label of the menu at once: the bar's and the garage's.
+TEST(MenuCoinLabels, ACalendarDayShowsOnEveryLabel) {
+    const ContentRun run(R"(wait 17
+tap TapToPlayButton
+tap CalendarButton
+claim 1
+frames 1
+expect pref Coins 100
+expect text coinText "Coins: 100"
+expect text coinText2 "Coins: 100"
+)");
+    EXPECT_EQ(run.exit_code(), 0) << run.output();
+}
 
 // The remote rate-us panel asks beside the main menu, not over the screens that follow it.
 TEST(MenuRatePanel, ShowsWithTheMainMenuOnly) {

@@ -53,6 +53,8 @@ std::unique_ptr<app::GameApp> run_to_menu(const fs::path& data) {
     auto app = std::make_unique<app::GameApp>(options_for(data));
     app->start();
     app->runtime().run_for(16.0);  // consent, splash, into the menu
+    // and past an app-open ad the menu may have met, which holds the game until it closes
+    while (app->runtime().held()) app->runtime().run_frames(1);
     EXPECT_EQ(app->runtime().active_scene_name(), "MainMenu");
     return app;
 }
