@@ -33,14 +33,19 @@ void PictureStudio::cover(Vec2 size, Vec2& uv0, Vec2& uv1) {
     uv1 = {1 - du, dv};
 }
 
+PictureStudio::Picture PictureStudio::size_for(std::string_view image) {
+    Picture p;
+    const bool item = image.starts_with(kItemPrefix);
+    p.width = item ? kItemWidth : kWidth;
+    p.height = item ? kItemHeight : kHeight;
+    return p;
+}
+
 void PictureStudio::prepare(Runtime& rt, const std::string& image, Vec2 window) {
     if (pictures_.contains(image)) return;
-    Picture p;
-    p.texture = render(rt, image);
-    if (p.texture) {
-        p.width = kWidth;
-        p.height = kHeight;
-    }
+    Picture p = size_for(image);
+    p.texture = render(rt, image, p.width, p.height);
+    if (!p.texture) p = Picture{};
     pictures_.emplace(image, p);
     glViewport(0, 0, static_cast<GLsizei>(window.x), static_cast<GLsizei>(window.y));
 }
@@ -64,7 +69,7 @@ std::size_t PictureStudio::rendered() const {
         std::count_if(pictures_.begin(), pictures_.end(), [](auto& kv) { return kv.second.texture; }));
 }
 
-GLuint PictureStudio::render(Runtime& rt, const std::string& image) {
+GLuint PictureStudio::render(Runtime& rt, const std::string& image, int width, int height) {
     // The props live only while they are drawn: nothing of them runs, nothing joins the scene.
     std::shared_ptr<Object> props;
     try {
@@ -86,12 +91,12 @@ GLuint PictureStudio::render(Runtime& rt, const std::string& image) {
     view.near_clip = cam->nearClip;
     view.far_clip = cam->farClip;
     view.background = cam->background;
-    view.finish(static_cast<float>(kWidth) / static_cast<float>(kHeight));
+    view.finish(static_cast<float>(width) / static_cast<float>(height));
 
     GLint screen = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
-    const GLuint texture = GlState::get().new_target_texture(kWidth, kHeight);
-    GLuint depth = GlState::new_depth_buffer(kWidth, kHeight), fbo = 0;
+    const GLuint texture = GlState::get().new_target_texture(width, height);
+    GLuint depth = GlState::new_depth_buffer(width, height), fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
@@ -100,7 +105,7 @@ GLuint PictureStudio::render(Runtime& rt, const std::string& image) {
     if (complete) {
         if (!renderer_) renderer_ = std::make_unique<SceneRenderer>();
         renderer_->draw_detached(rt, {props.get()}, view,
-                                 {static_cast<float>(kWidth), static_cast<float>(kHeight)});
+                                 {static_cast<float>(width), static_cast<float>(height)});
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screen));
     glDeleteFramebuffers(1, &fbo);

@@ -26,13 +26,20 @@ class SceneRenderer;
 class PictureStudio {
 public:
     static constexpr std::string_view kPrefix = "pictures/";
-    // The texture's size: a mode tile's proportions (300 x 220), twice a phone's canvas scale.
-    static constexpr int kWidth = 1024, kHeight = 752;
 
     struct Picture {
         GLuint texture = 0;  // 0: its prefab did not load, drawn as the plain rectangle
         int width = 0, height = 0;
     };
+
+    // The texture's size: a mode tile's proportions (300 x 220), twice a phone's canvas scale.
+    static constexpr int kWidth = 1024, kHeight = 752;
+    // The garage's item tiles ("pictures/items/NAME", a tile of about 150 x 110) are many and
+    // small: the same proportions at a quarter of the size, a sixteenth of the memory.
+    static constexpr std::string_view kItemPrefix = "pictures/items/";
+    static constexpr int kItemWidth = kWidth / 4, kItemHeight = kHeight / 4;
+    // The size `image` is rendered at, with no texture yet.
+    static Picture size_for(std::string_view image);
 
     PictureStudio();
     ~PictureStudio();
@@ -57,7 +64,7 @@ public:
     std::size_t rendered() const;
 
 private:
-    GLuint render(Runtime& rt, const std::string& image);
+    GLuint render(Runtime& rt, const std::string& image, int width, int height);
 
     std::unique_ptr<SceneRenderer> renderer_;  // made with the first picture
     std::map<std::string, Picture, std::less<>> pictures_;

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/prefs/preferences.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/ui.h"
+#include "game/menu/worn_mark.h"
+#include "game/ui/close_with.h"
 #include "game/ui/panel_manager.h"
 #include "game/ui/typewriter_ui.h"
 #include "tests/game/props_fixture.h"
@@ -229,6 +232,47 @@ TEST(TypewriterCharsDeathTest, AnIndexPastTheTextIsRefused) {
     EXPECT_DEATH(typewriterUI::CharLength("ab", 2), "past the end of the text");
     EXPECT_DEATH(typewriterUI::CharLength("", 0), "past the end of the text");
 #endif
+}
+
+// --- garage marks and notices -----------------------------------------------------------------
+
+// A garage tile's mark follows what the car wears: the stored look (its default when nothing is
+// stored), or for a sticker, which is never stored, whether it is on the car.
+TEST_F(PropsFixture, TheWornMarkFollowsTheStoredLookOrTheShownSticker) {
+    enter({object("UAEMark", false), object("CanadaMark", false), object("StarMark", false),
+           object("Star", false),
+           object("UAETile", true,
+                  {{{"type", "WornMark"}, {"key", "car_materials"}, {"value", "UAEMaterial"},
+                    {"fallback", "CanadaMaterial"}, {"mark", "UAEMark"}}}),
+           object("CanadaTile", true,
+                  {{{"type", "WornMark"}, {"key", "car_materials"}, {"value", "CanadaMaterial"},
+                    {"fallback", "CanadaMaterial"}, {"mark", "CanadaMark"}}}),
+           object("StarTile", true, {{{"type", "WornMark"}, {"worn", "Star"}, {"mark", "StarMark"}}})});
+    frames(1);
+    EXPECT_FALSE(shown("UAEMark"));
+    EXPECT_TRUE(shown("CanadaMark")) << "nothing stored: the car wears the default";
+    EXPECT_FALSE(shown("StarMark"));
+    rt().prefs().set_string("car_materials", "UAEMaterial");
+    obj("Star").set_active(true);
+    frames(1);
+    EXPECT_TRUE(shown("UAEMark"));
+    EXPECT_FALSE(shown("CanadaMark"));
+    EXPECT_TRUE(shown("StarMark"));
+}
+
+// A notice shown with a lock panel goes when the panel goes, not seconds later over the next tab.
+TEST_F(PropsFixture, ANoticeClosesWithTheLastOfItsPanels) {
+    enter({object("LockA"), object("LockB", false),
+           object("Notice", true, {{{"type", "CloseWith"}, {"panels", {"LockA", "LockB"}}}})});
+    frames(2);
+    EXPECT_TRUE(shown("Notice"));
+    obj("LockA").set_active(false);
+    obj("LockB").set_active(true);
+    frames(1);
+    EXPECT_TRUE(shown("Notice")) << "another of its panels is up";
+    obj("LockB").set_active(false);
+    frames(1);
+    EXPECT_FALSE(shown("Notice"));
 }
 
 }  // namespace
