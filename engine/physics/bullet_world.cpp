@@ -574,10 +574,12 @@ void BulletWorld::apply_mode(BodyEntry& b) {
         body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
     else
         body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    // A body that enters no trigger volumes is never paired with one at all.
+    const int no_triggers = rb.entersTriggers ? 0 : kTrigger;
     if (rb.isKinematic)
-        world_->addRigidBody(&body, kKinematic, kKinematicMask);
+        world_->addRigidBody(&body, kKinematic, kKinematicMask & ~no_triggers);
     else
-        world_->addRigidBody(&body, kDynamic, kDynamicMask);
+        world_->addRigidBody(&body, kDynamic, kDynamicMask & ~no_triggers);
     if (!rb.useGravity) body.setGravity(btVector3(0, 0, 0));
     b.in_world = true;
 

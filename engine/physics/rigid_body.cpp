@@ -35,6 +35,7 @@ void RigidBody::bind(Binder<RigidBody>& b) {
         .field("angularDrag", &RigidBody::angularDrag)
         .field("useGravity", &RigidBody::useGravity)
         .field("isKinematic", &RigidBody::isKinematic)
+        .field("entersTriggers", &RigidBody::entersTriggers)
         .validate([](RigidBody& r) -> std::string {
             if (!(r.mass > 0)) return "mass: must be above 0";
             if (!(r.drag >= 0) || !(r.angularDrag >= 0)) return "drag: must be 0 or more";

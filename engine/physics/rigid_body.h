@@ -21,6 +21,9 @@ public:
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;
+    // Off, the body passes through trigger volumes unseen: a car of the traffic takes no coin
+    // and finishes no level. Read when the body joins the world.
+    bool entersTriggers = true;
 
     // Metres per second and radians per second, in world space.
     Vec3 velocity() const { return velocity_; }

@@ -103,6 +103,13 @@ Vec3 Pilot::point_ahead(float ahead) const {
     return at(progress_ + ahead);
 }
 
+Vec3 Pilot::direction_at(float s) const {
+    Vec3 d = at(s + 2) - at(s - 2);
+    d.y = 0;
+    const float l = glm::length(d);
+    return l > 1e-4f ? d / l : Vec3{0, 0, 1};
+}
+
 float Pilot::remaining() const {
     if (loop_) return total_;
     return std::max(0.f, total_ - progress_);
@@ -206,7 +213,11 @@ CarInputs Pilot::drive(const CarController& car, float dt, float cap_ms) {
 
     locate(p);
     const float ahead = look_ahead(std::fabs(v));
-    const Vec3 aim = at(progress_ + ahead) - p;
+    Vec3 aim = at(progress_ + ahead) - p;
+    if (offset_ != 0) {
+        const Vec3 d = direction_at(progress_ + ahead);
+        aim += Vec3{d.z, 0, -d.x} * offset_;  // the line's right, x being right of +z
+    }
     const float alpha = std::atan2(glm::dot(aim, right), glm::dot(aim, fwd));
     const float wanted_yaw = std::max(v, 1.5f) * 2 * std::sin(alpha) / ahead;
 
@@ -220,10 +231,11 @@ CarInputs Pilot::drive(const CarController& car, float dt, float cap_ms) {
     // wide line says it was asked too much; a bend held close says it has more to give.
     const bool bending = speed_allowed(progress_, ahead) < 1e8f;
     saturated_for_ = std::fabs(steer) >= kFullSteer && v > 4 ? saturated_for_ + dt : 0.f;
+    const float wide = std::fabs(off_line_ - offset_);
     if (grounded && v > 5) {
-        if (saturated_for_ > 0.25f || std::fabs(off_line_) > 2.5f)
+        if (saturated_for_ > 0.25f || wide > 2.5f)
             grip_ = std::max(2.f, grip_ - grip_ * 0.8f * dt);
-        else if (bending && std::fabs(off_line_) < 1.f)
+        else if (bending && wide < 1.f)
             grip_ = std::min(14.f, grip_ + 0.6f * dt);
     }
 
@@ -264,7 +276,13 @@ CarInputs Pilot::drive(const CarController& car, float dt, float cap_ms) {
 
 // ------------------------------------------------------------------------------- CarFollower
 
+void CarFollower::set_line(std::vector<Vec3> line, bool looped) {
+    given_line_ = true;
+    pilot_.set_path(std::move(line), looped);
+}
+
 void CarFollower::start() {
+    if (given_line_) return;
     std::vector<Vec3> at;
     at.reserve(points.size());
     for (const auto& r : points)
@@ -275,7 +293,9 @@ void CarFollower::start() {
 void CarFollower::update() {
     auto* car = object().get_component<CarController>();
     if (!car || !car->running()) return;
-    car->set_inputs(pilot_.drive(*car, runtime().clock().delta_time(), speedKmh / 3.6f));
+    float cap = speedKmh / 3.6f;
+    if (limit_ >= 0) cap = std::min(cap, limit_);
+    car->set_inputs(pilot_.drive(*car, runtime().clock().delta_time(), cap));
 }
 
 void CarFollower::bind(Binder<CarFollower>& b) {

@@ -35,8 +35,13 @@ public:
     // The car's distance along the line, and how far it is off the line, from the last drive().
     float progress() const { return progress_; }
     float off_line() const { return off_line_; }
-    // The point `ahead` metres further along the line than the car.
+    // The point `ahead` metres further along the line than the car, and the line's way there.
     Vec3 point_ahead(float ahead) const;
+    Vec3 direction_at(float s) const;
+    Vec3 at(float s) const;
+    // Drive this many metres to the right of the line (negative: left), as a car pulling over.
+    void set_offset(float metres) { offset_ = metres; }
+    float offset() const { return offset_; }
     // The speed the line allows `ahead` metres on (bends taken at what the car can hold).
     float speed_allowed(float ahead_from, float horizon) const;
 
@@ -46,7 +51,6 @@ public:
     float braking() const { return braking_; }
 
 private:
-    Vec3 at(float s) const;
     void locate(const Vec3& p);
 
     std::vector<Vec3> points_;
@@ -59,6 +63,7 @@ private:
     bool located_ = false;
     float progress_ = 0;
     float off_line_ = 0;
+    float offset_ = 0;
 
     // What the car was doing at the previous frame.
     bool seen_ = false;
@@ -86,6 +91,11 @@ public:
 
     Pilot& pilot() { return pilot_; }
     const Pilot& pilot() const { return pilot_; }
+    // A line given by code (a lane of the traffic) instead of `points`.
+    void set_line(std::vector<Vec3> line, bool looped);
+    // The most it may drive at from now on, in m/s (traffic ahead, a stop line); below 0 none.
+    void set_limit(float ms) { limit_ = ms; }
+    float limit() const { return limit_; }
 
     void start() override;
     void update() override;
@@ -94,6 +104,8 @@ public:
 
 private:
     Pilot pilot_;
+    float limit_ = -1;
+    bool given_line_ = false;
 };
 
 }  // namespace qv::game

@@ -100,6 +100,34 @@ TEST_F(Triggers, StaticPiecesDoNotEnterTriggers) {
     EXPECT_TRUE(entries(goal).empty());
 }
 
+// Traffic passes through coins and goals unseen; a trigger riding on a car moves with it and is
+// entered by what catches up with it, but not by the car it rides on.
+TEST_F(Triggers, ABodyThatEntersNoTriggersIsNotSeenAndATriggerRidesOnItsCar) {
+    ground();
+    Object& goal = trigger("Goal", {0, 1, 0}, {4, 2, 4});
+    Object& ghost = crate("Ghost", {0, 6, 0});
+    body(ghost).entersTriggers = false;
+    crate("Box", {3, 6, 3});  // lands beside the goal, outside it
+    rt.run_for(3);
+    EXPECT_TRUE(entries(goal).empty());
+
+    Object& runner = crate("Runner", {20, 1, 0}, 1000, {2, 1, 4});
+    body(runner).entersTriggers = false;
+    Object& catch_zone = trigger("CatchZone", {20, 1, 0}, {3, 2, 6});
+    catch_zone.set_parent(&runner);
+    rt.run_for(1);
+    body(runner).set_velocity({0, 0, 10});
+    rt.run_for(3);
+    EXPECT_TRUE(entries(catch_zone).empty()) << "the car it rides on entered it";
+    // A box dropped where the car has come to rest lands in the zone that came along with it.
+    const Vec3 at = runner.transform().position();
+    EXPECT_GT(at.z, 5);
+    crate("Chaser", {at.x, at.y + 4, at.z});
+    rt.run_for(1);
+    ASSERT_EQ(entries(catch_zone).size(), 1u);
+    EXPECT_EQ(entries(catch_zone)[0].object, "Chaser");
+}
+
 TEST_F(Triggers, AKinematicBodyMovedIntoATriggerEntersIt) {
     ground();
     Object& goal = trigger("Goal", {0, 1, 0}, {2, 2, 2});
