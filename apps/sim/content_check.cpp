@@ -17,6 +17,8 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/ui.h"
+#include "game/flow/scene_names.h"
+#include "game/menu/level_button_grid.h"
 #include "game/menu/main_menu_handler.h"
 
 namespace qv::sim {
@@ -107,6 +109,37 @@ std::vector<std::string> check_menu_commands(const std::vector<std::shared_ptr<O
             if (auto* animator = o.get_component<Animator>())
                 for (const AnimationClip& clip : animator->clips)
                     for (const AnimationEvent& e : clip.events) check(o, e.call);
+        });
+    return faults;
+}
+
+// A scene that the content loads (a level list's scene, a component or a binding that loads one
+// by name) but the build list lacks loads fine here and fails in play, at the start tap.
+std::vector<std::string> check_scenes_loaded(const std::vector<std::shared_ptr<Object>>& roots,
+                                             const std::set<std::string>& scene_names) {
+    std::set<std::string> named;
+    std::vector<std::string> faults;
+    auto need = [&](const Object& where, std::string_view scene, const std::string& by) {
+        if (scene_names.count(std::string(scene)) || !named.emplace(scene).second) return;
+        faults.push_back("object '" + where.path() + "': " + by + " loads scene '" +
+                         std::string(scene) + "', which is not in the build list");
+    };
+    const auto loads = game::SceneLoads();
+    auto check_binding = [&](const Object& where, const OpBinding& b) {
+        for (const game::SceneLoad& l : loads)
+            if (!l.op.empty() && b.component_type == l.component && b.op == l.op)
+                need(where, l.scene, b.component_type + "." + b.op);
+    };
+    for (const auto& root : roots)
+        root->walk([&](Object& o) {
+            for (auto* grid : o.get_components<game::LevelButtonGrid>())
+                need(o, grid->scene, "LevelButtonGrid.scene");
+            for (const auto& c : o.components())
+                for (const game::SceneLoad& l : loads)
+                    if (l.op.empty() && c->type_name() == l.component)
+                        need(o, l.scene, c->type_name());
+            if (auto* button = o.get_component<Button>())
+                for (const OpBinding& b : button->onClick) check_binding(o, b);
         });
     return faults;
 }
@@ -241,9 +274,12 @@ ContentReport check_content(const fs::path& content_dir) {
         fs::path file = content_dir / "scenes" / (name + ".json");
         std::unique_ptr<Scene> scene;
         auto faults = checker.load(loader, [&] { scene = loader.load_file(file, name); });
-        if (scene)
+        if (scene) {
             for (std::string& fault : check_menu_commands(scene->roots()))
                 faults.push_back(std::move(fault));
+            for (std::string& fault : check_scenes_loaded(scene->roots(), scene_names))
+                faults.push_back(std::move(fault));
+        }
         checker.add(file.string(), std::move(faults));
         ++report.scenes;
     }

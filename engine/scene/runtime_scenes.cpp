@@ -17,6 +17,9 @@ namespace {
 void set_runtime(Object& o, Runtime* rt) {
     o.walk([rt](Object& x) { x.runtime_for_engine(rt); });
 }
+std::string not_in_build_list(const std::string& scene) {
+    return "scene '" + scene + "' is not in the build list";
+}
 }  // namespace
 
 AsyncLoad::~AsyncLoad() {
@@ -65,10 +68,8 @@ std::filesystem::path Runtime::scene_file(const std::string& name) const {
 }
 
 void Runtime::load_scene(const std::string& name) {
-    if (build_index_of(name) < 0) {
-        log_.error("scene '" + name + "' is not in the build list");
-        return;
-    }
+    // A scene the build list lacks fails at the switch, as a broken one does: the player is
+    // told, and the run goes back to where it was.
     pending_switch_ = std::make_unique<PendingSwitch>(PendingSwitch{false, name, -1});
 }
 
@@ -85,8 +86,12 @@ std::shared_ptr<AsyncLoad> Runtime::load_scene_async(const std::string& name) {
     op->scene_name_ = name;
     op->build_index_ = build_index_of(name);
     if (op->build_index_ < 0) {
-        log_.error("scene '" + name + "' is not in the build list");
+        // Held like any other load, and failed when the switch is allowed: the loading panel
+        // and the start tap lead to the same notice and way back as a broken scene.
+        op->error_ = not_in_build_list(name);
         op->failed_ = true;
+        op->built_ = true;
+        async_loads_.push_back(op);
         return op;
     }
     auto file = scene_file(name);
@@ -131,6 +136,10 @@ void Runtime::enter_scene(std::unique_ptr<Scene> scene) { switch_to(std::move(sc
 void Runtime::process_scene_switch() {
     if (pending_switch_) {
         auto request = std::move(pending_switch_);
+        if (build_index_of(request->name) < 0) {
+            scene_load_failed(request->name, not_in_build_list(request->name));
+            return;
+        }
         try {
             auto scene = loader_->load_file(scene_file(request->name), request->name);
             scene->set_build_index(build_index_of(request->name));

@@ -14,6 +14,7 @@
 #include "game/ads/adsmanager.h"
 #include "game/ads/remote_config_manager.h"
 #include "game/gameplay/completion_trigger.h"
+#include "game/flow/scene_names.h"
 #include "game/gameplay/count_down.h"
 #include "game/menu/main_menu_handler.h"
 #include "game/progress/counters.h"
@@ -27,7 +28,6 @@ namespace qv::game {
 
 namespace {
 
-constexpr const char* kMainMenuScene = "MainMenu";
 constexpr const char* kTransictionTrigger = "Transiction";
 constexpr std::string_view kCountdownPrefix = "Level starting in ";
 constexpr std::string_view kCountdownSuffix = " seconds";

@@ -99,7 +99,7 @@ void GDPRScript::GoOn() {
     // Every path ends here once; a late or repeated callback must not load "Splash" twice.
     if (gone_on_) return;
     gone_on_ = true;
-    runtime().load_scene(kNextScene);
+    runtime().load_scene(std::string(kNextScene));
 }
 
 void GDPRScript::bind(Binder<GDPRScript>& b) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/scene/registry.h"
+#include "game/flow/scene_names.h"
 #include "platform/consent/consent.h"
 
 namespace qv::game {
@@ -27,7 +28,7 @@ public:
                            std::optional<platform::ConsentError> error);
     void OnShowForm(std::optional<platform::ConsentError> error);
 
-    static constexpr const char* kNextScene = "Splash";
+    static constexpr std::string_view kNextScene = kSplashScene;
 
     static void bind(Binder<GDPRScript>& b);
 

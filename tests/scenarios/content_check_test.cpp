@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "tests/scenarios/sim_process.h"
@@ -187,6 +189,82 @@ TEST_F(ContentCheckTest, AMissingContentFolderOrBuildListIsAProblem) {
     SimResult r = check(content);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(some_line_holds(r.err, {"build.json"})) << r.all();
+}
+
+// The real content with one scene left out of its build list: the check names each scene file
+// whose content loads it (a level list, the menu's level loads, the consent prompt's end, a
+// level's way home); and in play a level of a mode left out takes the failed-load path of a
+// broken scene: the notice, back to the menu, and a run that fails.
+struct LeftOut {
+    const char* scene;
+    std::vector<std::vector<std::string>> problems;
+};
+
+class LeftOutOfTheBuildTest : public ContentCheckTest,
+                              public ::testing::WithParamInterface<LeftOut> {
+protected:
+    fs::path content_without(const std::string& scene) {
+        const fs::path content = dir_ / "content";
+        fs::copy(fs::path(QV_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+        json build = json::parse(read_file(content / "build.json"));
+        auto& names = build["scenes"];
+        names.erase(std::remove(names.begin(), names.end(), scene), names.end());
+        std::ofstream(content / "build.json") << build.dump();
+        return content;
+    }
+};
+
+TEST_P(LeftOutOfTheBuildTest, IsNamedWhereverTheContentLoadsIt) {
+    SimResult r = check(content_without(GetParam().scene));
+    EXPECT_EQ(r.exit_code, 1) << r.all();
+    for (const auto& parts : GetParam().problems)
+        EXPECT_TRUE(some_line_holds(r.err, parts))
+            << "no line names all of: " << json(parts).dump() << "\n"
+            << r.all();
+}
+
+const std::string kNotInBuild = "', which is not in the build list";
+
+INSTANTIATE_TEST_SUITE_P(
+    RealContent, LeftOutOfTheBuildTest,
+    ::testing::Values(
+        LeftOut{"StuntModeGameplay",
+                {{"scenes/MainMenu.json", "StuntModeGrid", "LevelButtonGrid.scene",
+                  "'StuntModeGameplay" + kNotInBuild}}},
+        LeftOut{"Splash",
+                {{"scenes/Consent.json", "GDPRScript loads scene 'Splash" + kNotInBuild}}},
+        LeftOut{
+            "MainMenu",
+            {{"scenes/GamPlayPoliceCars.json", "GameManager loads scene 'MainMenu" + kNotInBuild},
+             {"scenes/StuntModeGameplay.json",
+              "GameManager loads scene 'MainMenu" + kNotInBuild}}}),
+    [](const auto& info) { return std::string(info.param.scene); });
+
+TEST_F(LeftOutOfTheBuildTest, ALevelOfAModeLeftOutFailsAsABrokenSceneDoes) {
+    const fs::path content = content_without("StuntModeGameplay");
+    const auto script = dir_.write("stunt.qvs", R"(wait 1.5
+pref int ModeUnlocked2 1
+wait 15.5
+tap TapToPlayButton
+tap PlayButton
+tap StuntModeButton
+tap StuntLevelButton1
+wait 7
+expect active TapToPlayPanel
+tap StartButton
+frames 2
+expect scene MainMenu
+expect inactive TapToPlayPanel
+)");
+    const auto trace = dir_ / "trace.jsonl";
+    SimResult r = run_sim({"--content", content.string(), "--data-dir", (dir_ / "data").string(),
+                           "--fresh", "--trace", trace.string(), script.string()},
+                          dir_.path());
+    EXPECT_EQ(r.exit_code, 1) << r.all();
+    EXPECT_NE(r.all().find("1 scene load failed"), std::string::npos) << r.all();
+    const std::string lines = read_file(trace);
+    EXPECT_NE(lines.find(R"("kind":"scene_load_failed")"), std::string::npos);
+    EXPECT_NE(lines.find(R"("kind":"notice")"), std::string::npos);
 }
 
 // The listing comes from the classes' own bind(): a field's type, a reference's component and
