@@ -18,6 +18,11 @@ namespace qv {
 
 namespace scene_json {
 
+std::size_t& objects_counted() {
+    thread_local std::size_t counted = 0;
+    return counted;
+}
+
 namespace {
 
 // The few generator types, found once: every class registers before main.
@@ -219,6 +224,32 @@ std::vector<std::string> prefab_chain(const std::string& label) {
     return chain;
 }
 
+void add_objects(std::size_t n, const std::string& label, const std::string& prefab) {
+    std::size_t& counted = objects_counted();
+    counted += n;
+    if (counted > SceneLoader::kMaxObjects)
+        throw SceneError(label + (prefab.empty() ? std::string() : ": prefab '" + prefab + "'") +
+                         ": the load builds more than " +
+                         std::to_string(SceneLoader::kMaxObjects) +
+                         " objects (prefabs placing prefabs many times over?)");
+}
+
+// The objects of a part with no prefab in it, as it is built.
+std::size_t objects_in(const json& node) {
+    std::size_t n = 0;
+    std::vector<const json*> stack{&node};
+    while (!stack.empty()) {
+        const json* at = stack.back();
+        stack.pop_back();
+        ++n;
+        if (!at->is_object()) continue;
+        auto kids = at->find("children");
+        if (kids == at->end() || !kids->is_array()) continue;
+        for (const auto& ch : *kids) stack.push_back(&ch);
+    }
+    return n;
+}
+
 }  // namespace
 
 void SceneLoader::forget_prefabs() {
@@ -254,6 +285,7 @@ json SceneLoader::expand(json node, const std::string& label, const Chain& chain
     if (depth > kMaxDepth) throw SceneError(label + ": objects or prefabs nested too deeply");
     if (reach) *reach = std::max(*reach, depth);
     if (!node.is_object()) throw SceneError(label + ": an object must be a JSON object");
+    const std::string& within = chain.empty() ? std::string() : chain.back();
     // node is this call's own copy, so its parts move on rather than being copied again: a
     // generated level hands over a thousand pieces.
     auto expand_children = [&](json& kids) {
@@ -275,25 +307,28 @@ json SceneLoader::expand(json node, const std::string& label, const Chain& chain
         // An instance that only places its prefab stays as it is: the builder builds it from the
         // prefab's cached expansion, which is far cheaper than a merged copy for each instance.
         if (defer && places_only(node)) {
-            Expanded cached = expanded_prefab(name, label);
+            Expanded cached = expanded_prefab(name, label, depth + 1);
             if (cached.node && depth + 1 + cached.reach <= kMaxDepth) {
                 if (reach) *reach = std::max(*reach, depth + 1 + cached.reach);
+                add_objects(cached.objects, label, name);
                 return node;
             }
         }
         if (defer && (node.contains("overrides") || node.contains("components"))) {
-            Expanded cached = expanded_prefab(name, label);
+            Expanded cached = expanded_prefab(name, label, depth + 1);
             if (cached.node && depth + 1 + cached.reach <= kMaxDepth &&
                 merges_components_only(node, *cached.node)) {
                 if (reach) *reach = std::max(*reach, depth + 1 + cached.reach);
+                add_objects(cached.objects, label, name);
                 return node;
             }
         }
         // A prefab met before is copied from its expansion rather than expanded again: a level
         // places hundreds of the same few pieces. The full way reports a prefab's faults.
         json out;
-        Expanded cached = expanded_prefab(name, label);
+        Expanded cached = expanded_prefab(name, label, depth + 1);
         if (cached.node && depth + 1 + cached.reach <= kMaxDepth) {
+            add_objects(cached.objects, label, name);  // before the copy is made
             out = *cached.node;
             if (reach) *reach = std::max(*reach, depth + 1 + cached.reach);
         } else {
@@ -323,7 +358,11 @@ json SceneLoader::expand(json node, const std::string& label, const Chain& chain
         return out;
     }
     // A part with no prefab anywhere in it is kept whole.
-    if (!uses_prefab(node)) return node;
+    if (!uses_prefab(node)) {
+        add_objects(objects_in(node), label, within);
+        return node;
+    }
+    add_objects(1, label, within);
     if (has_generator(node)) generate(node, label, chain, depth, reach);
     for (auto& [k, v] : node.items())
         if (k == "children" && v.is_array()) v = expand_children(v);
@@ -357,7 +396,11 @@ void SceneLoader::generate(json& node, const std::string& label, const Chain& ch
     if (kids == node.end() || !kids->is_array()) return;
     // One instance of each kind stands for all: whether it is left depends on its prefab and on
     // the child it recolours, not on its name, placing or material.
-    std::map<std::pair<std::string, std::string>, int> kinds;  // -> how deep it reaches, or -1
+    struct Kind {
+        int reach = -1;  // how deep it reaches, or -1: not left so
+        std::size_t objects = 0;
+    };
+    std::map<std::pair<std::string, std::string>, Kind> kinds;
     for (json& group : *kids) {
         auto list = group.is_object() ? group.find("children") : group.end();
         if (list == group.end() || !is_placement_list(*list)) continue;
@@ -365,26 +408,29 @@ void SceneLoader::generate(json& node, const std::string& label, const Chain& ch
         const int at = depth + 2;
         bool left = true;
         int deepest = 0;
+        std::size_t objects = 0;
         for (const Placement& p : read_placements(*list)) {
-            auto [kind, fresh] = kinds.try_emplace({p.prefab, p.recolour_child}, -1);
+            auto [kind, fresh] = kinds.try_emplace({p.prefab, p.recolour_child});
             if (fresh && std::find(chain.begin(), chain.end(), p.prefab) == chain.end()) {
-                Expanded cached = expanded_prefab(p.prefab, label);
+                Expanded cached = expanded_prefab(p.prefab, label, at + 1);
                 const json instance = placement_object(p);
                 if (cached.node && at + 1 + cached.reach <= kMaxDepth &&
                     (p.recolour_child.empty() ? places_only(instance)
                                               : merges_components_only(instance, *cached.node)))
-                    kind->second = at + 1 + cached.reach;
+                    kind->second = {at + 1 + cached.reach, cached.objects};
             }
-            if (kind->second < 0) {
+            if (kind->second.reach < 0) {
                 left = false;
                 break;
             }
-            deepest = std::max(deepest, kind->second);
+            deepest = std::max(deepest, kind->second.reach);
+            objects += kind->second.objects;
         }
         if (!left) {
             *list = placement_objects(*list);
-        } else if (reach) {
-            *reach = std::max(*reach, deepest);
+        } else {
+            if (reach) *reach = std::max(*reach, deepest);
+            add_objects(objects, label, chain.empty() ? std::string() : chain.back());
         }
     }
 }
@@ -392,21 +438,32 @@ void SceneLoader::generate(json& node, const std::string& label, const Chain& ch
 std::function<std::shared_ptr<const json>(const std::string&)> SceneLoader::builder_expansion()
     const {
     return [this](const std::string& name) {
-        return expanded_prefab(name, "prefab " + name).node;
+        return expanded_prefab(name, "prefab " + name, 1).node;
     };
 }
 
 SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
-                                                   const std::string& label) const {
+                                                   const std::string& label, int at) const {
     {
         std::lock_guard lock(prefab_mutex_);
         auto it = expanded_.find(name);
         if (it != expanded_.end()) return it->second;
     }
+    // How deep the expansion now being made sits below the outermost one on this thread: a
+    // prefab's expansion runs inside the expansion of the one placing it.
+    thread_local int chain_depth = 0;
+    const int root_depth = chain_depth + at;
+    if (root_depth > kMaxDepth) return {};  // too deep wherever it is placed from here
     // A prefab that holds itself is met again while it is expanded; the full way reports it.
     thread_local std::set<std::pair<const SceneLoader*, std::string>> expanding;
     const auto key = std::make_pair(this, name);
     if (expanding.count(key)) return {};
+    struct Deeper {
+        int& depth;
+        int was;
+        ~Deeper() { depth = was; }
+    } deeper{chain_depth, chain_depth};
+    chain_depth = root_depth;
     // Its errors are the ones expand would give.
     const std::shared_ptr<const json> raw = prefab_file(name, label);
     Expanded e;
@@ -414,6 +471,7 @@ SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
     if (raw->is_object() && !uses_prefab(*raw)) {
         // Expanding it would give a copy of it as it is: most prefabs are such pieces.
         e.node = raw;
+        e.objects = objects_in(*raw);
     } else {
         // The expansion takes the file's document when no one else holds it, rather than a
         // copy: a level's or a HUD's is no longer needed as read.
@@ -428,10 +486,12 @@ SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
         }
         if (doc.is_null()) doc = *raw;
         try {
+            ObjectCount count;
             // The root is merged whatever it is, so that an instance of it builds from its
             // content.
             e.node = std::make_shared<const json>(
                 expand(std::move(doc), "prefab " + name, 0, &e.reach, /*defer=*/false));
+            e.objects = count.counted();
         } catch (const std::exception&) {
             e = {};  // kept: a faulty prefab is not expanded again on each of its instances
         }
@@ -450,9 +510,10 @@ void SceneLoader::plan(const json& node, const std::string& label, int depth, Pl
     if (node.contains("prefab")) {
         const json& name = node["prefab"];
         if (name.is_string() && places_only(node)) {
-            Expanded e = expanded_prefab(name.get_ref<const std::string&>(), label);
+            Expanded e = expanded_prefab(name.get_ref<const std::string&>(), label, depth + 1);
             // expand would take the prefab at depth + 1, and fail past the deepest limit.
             if (e.node && depth + 1 + e.reach <= kMaxDepth) {
+                add_objects(e.objects, label, name.get_ref<const std::string&>());
                 out.instances[&node].prefab = std::move(e.node);
                 return;
             }
@@ -461,9 +522,10 @@ void SceneLoader::plan(const json& node, const std::string& label, int depth, Pl
             const std::string& prefab = name.get_ref<const std::string&>();
             const Chain chain = prefab_chain(label);
             if (std::find(chain.begin(), chain.end(), prefab) == chain.end()) {
-                Expanded e = expanded_prefab(prefab, label);
+                Expanded e = expanded_prefab(prefab, label, depth + 1);
                 if (e.node && depth + 1 + e.reach <= kMaxDepth &&
                     merges_components_only(node, *e.node)) {
+                    add_objects(e.objects, label, prefab);
                     out.instances[&node].prefab = std::move(e.node);
                     return;
                 }

@@ -129,6 +129,23 @@ std::shared_ptr<Object> Builder::build(const json& node, Object* parent, int dep
     if (parent) parent->add_child(obj);
     // Only an error needs the path.
     auto where = [&] { return "object '" + obj->path() + "'"; };
+    struct Instance {
+        const std::string*& at;
+        const std::string* was;
+        ~Instance() { at = was; }
+    } instance{instance_of, instance_of};
+    if (placed) {
+        instance_of = &placed->prefab;
+    } else if (auto prefab = own ? own->find("prefab") : node.end();
+               own && prefab != own->end() && prefab->is_string()) {
+        instance_of = &prefab->get_ref<const std::string&>();
+    }
+    if (++built > SceneLoader::kMaxObjects)
+        throw SceneError(label + ": " + where() +
+                         (instance_of ? ": prefab '" + *instance_of + "'" : std::string()) +
+                         ": the load builds more than " +
+                         std::to_string(SceneLoader::kMaxObjects) +
+                         " objects (prefabs placing prefabs many times over?)");
     if (depth > SceneLoader::kMaxDepth) fail(where(), "objects nested too deeply");
     // Named entries, not a structured binding: clang's lambdas cannot capture one.
     if (unknown) {

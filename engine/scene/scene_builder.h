@@ -44,6 +44,10 @@ struct Builder {
     // merged into it: a town recolours hundreds of houses with a few materials.
     std::vector<std::unique_ptr<json>> merged_components;
     std::map<std::pair<const json*, const json*>, const json*> merged_by;
+    // The objects built so far, against SceneLoader::kMaxObjects, and the prefab whose instance
+    // is being built innermost, which the error names when one crosses the cap.
+    std::size_t built = 0;
+    const std::string* instance_of = nullptr;
     // Whether the node being built lies in a prefab's cached expansion; set while one is built.
     bool shared = false;
     struct Sharing {

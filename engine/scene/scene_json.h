@@ -30,6 +30,12 @@ namespace scene_json {
 
 using json = nlohmann::json;
 
+// The objects the expansion under way on this thread stands for so far, each copied or deferred
+// prefab counted with all it builds: prefabs that place each other many times over multiply past
+// any memory, so the count is checked as it grows (against SceneLoader::kMaxObjects), not once
+// the objects are built.
+std::size_t& objects_counted();
+
 // Objects nest two JSON levels per child ("children": [{...}]) and fields a few more, so this is
 // deeper than any scene or prefab needs, and shallow enough that the recursive copies and walks
 // below stay far from the end of the stack on hostile input.
@@ -111,4 +117,16 @@ const json* direct_child(const json& root, const std::string& path);
 bool merges_components_only(const json& node, const json& prefab_root);
 
 }  // namespace scene_json
+
+// Counts from zero for one expansion and puts the count back after, so that a nested expansion
+// (a prefab met inside another) is counted once, where it is used.
+struct SceneLoader::ObjectCount {
+    ObjectCount() : was(scene_json::objects_counted()) { scene_json::objects_counted() = 0; }
+    ~ObjectCount() { scene_json::objects_counted() = was; }
+    ObjectCount(const ObjectCount&) = delete;
+    ObjectCount& operator=(const ObjectCount&) = delete;
+    std::size_t counted() const { return scene_json::objects_counted(); }
+    std::size_t was;
+};
+
 }  // namespace qv

@@ -92,6 +92,7 @@ std::unique_ptr<Scene> SceneLoader::build_scene(const json& doc, const std::stri
     // Objects are built straight from the document, prefab instances as the plan says. The plan
     // is kept until the end: fields are read after every object is built.
     Plan instances;
+    ObjectCount count;
     Builder b{label, assets_, &instances, {}, faults_, builder_expansion()};
     const auto& objects = doc["objects"];
     std::size_t n = 0;
@@ -123,7 +124,8 @@ std::unique_ptr<Scene> SceneLoader::build_scene(const json& doc, const std::stri
 
 std::shared_ptr<Object> SceneLoader::build_prefab(const std::string& prefab) const {
     std::string label = "prefab " + prefab;
-    Expanded cached = expanded_prefab(prefab, label);
+    ObjectCount count;
+    Expanded cached = expanded_prefab(prefab, label, 1);
     json node;
     if (!cached.node || 1 + cached.reach > kMaxDepth) {
         // Expanding its content again gives the error. Its content, not an instance of it: the

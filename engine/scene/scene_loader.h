@@ -40,6 +40,9 @@ namespace qv {
 class SceneLoader {
 public:
     static constexpr int kMaxDepth = 64;
+    // The objects one scene or prefab may build: several times the largest level, and far below
+    // what prefabs placing each other many times over could multiply to.
+    static constexpr std::size_t kMaxObjects = 200000;
     static constexpr std::uintmax_t kMaxFileBytes = 32u << 20;
 
     SceneLoader(std::filesystem::path content_dir, const AssetLibrary& assets);
@@ -78,7 +81,11 @@ private:
     struct Expanded {
         std::shared_ptr<const nlohmann::json> node;
         int reach = 0;
+        std::size_t objects = 0;  // that building it makes, its own instances' included
     };
+
+    // Counts the objects an expansion stands for against kMaxObjects (prefab_expansion.cpp).
+    struct ObjectCount;
 
     // reach, when given, is raised to the deepest depth the expansion went.
     // defer: an instance that only places its prefab is left for the builder (see expand).
@@ -106,7 +113,11 @@ private:
     std::shared_ptr<const nlohmann::json> prefab_file(const std::string& name,
                                                       const std::string& label) const;
     // Null when the prefab does not expand; building an instance the full way then reports why.
-    Expanded expanded_prefab(const std::string& name, const std::string& label) const;
+    // `at` is how deep below the root of the expansion asking the prefab's root would sit: a
+    // prefab is expanded inside the expansion of the one placing it, so the depth counts down
+    // the whole chain, and a chain deeper than kMaxDepth gives null (then the full way names the
+    // fault) before it could recurse off the end of the stack.
+    Expanded expanded_prefab(const std::string& name, const std::string& label, int at) const;
 
     std::filesystem::path content_dir_;
     const AssetLibrary& assets_;

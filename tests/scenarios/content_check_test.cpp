@@ -52,7 +52,43 @@ struct BrokenCase {
     std::vector<Mistake> mistakes;
     // Each problem the check must name, as parts that one line of its output holds together.
     std::vector<std::vector<std::string>> problems;
+    std::map<std::string, std::string> added = {};  // files written besides the good ones
 };
+
+// Puts an instance of `prefab` into the menu scene.
+Mistake placed_in_menu(const std::string& prefab) {
+    return {"scenes/Menu.json", R"({"name": "Panel", "active": false})",
+            R"({"name": "Panel", "active": false}, {"prefab": ")" + prefab +
+                R"(", "name": "Placed"})"};
+}
+
+// Prefabs each placing the next, `links` long: deeper than any stack a recursion over it had.
+std::map<std::string, std::string> prefab_chain(int links) {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < links; ++i) {
+        json p = {{"name", "Link" + std::to_string(i)}};
+        if (i + 1 < links) p["children"] = {{{"prefab", "Link" + std::to_string(i + 1)}}};
+        files["prefabs/Link" + std::to_string(i) + ".json"] = p.dump();
+    }
+    return files;
+}
+
+// Ten prefabs each placing the next ten times: 10^9 objects, in as few bytes.
+std::map<std::string, std::string> prefab_fan_out(bool merged) {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 10; ++i) {
+        json p = {{"name", "Fan" + std::to_string(i)}, {"children", json::array()}};
+        for (int k = 0; i < 9 && k < 10; ++k) {
+            json instance = {{"prefab", "Fan" + std::to_string(i + 1)}, {"name", "k" + std::to_string(k)}};
+            // An instance that adds a child is merged into a copy rather than built from the
+            // prefab's expansion: the copies multiply instead of the objects.
+            if (merged) instance["children"] = {{{"name", "Extra"}}};
+            p["children"].push_back(instance);
+        }
+        files["prefabs/Fan" + std::to_string(i) + ".json"] = p.dump();
+    }
+    return files;
+}
 
 const std::vector<BrokenCase> kBrokenCases = {
     {"misspelt component type",
@@ -104,13 +140,32 @@ const std::vector<BrokenCase> kBrokenCases = {
       {"scenes/Menu.json", "no material named 'Gras'"},
       {"play/menu.qvs:1:"},
       {"play/menu.qvs:3:"}}},
+    {"a chain of prefabs each placing the next, deeper than the stack",
+     {placed_in_menu("Link0")},
+     {{"scenes/Menu.json", "prefab Link0", "nested too deeply"},
+      {"prefabs/Link0.json", "prefab Link0", "nested too deeply"}},
+     prefab_chain(3000)},
+    {"prefabs placing each other ten times over, ten deep",
+     {placed_in_menu("Fan0")},
+     {{"scenes/Menu.json", "prefab 'Fan", "builds more than 200000 objects"},
+      {"prefabs/Fan0.json", "prefab 'Fan", "builds more than 200000 objects"}},
+     prefab_fan_out(false)},
+    {"prefabs merged into each other ten times over, ten deep",
+     {placed_in_menu("Fan0")},
+     {{"scenes/Menu.json", "prefab 'Fan", "builds more than 200000 objects"}},
+     prefab_fan_out(true)},
 };
 
 class ContentCheckTest : public ::testing::Test {
 protected:
     // Writes the small content folder with the mistakes made, and returns it.
-    fs::path write_content(const std::string& name, const std::vector<Mistake>& mistakes) {
+    fs::path write_content(const std::string& name, const std::vector<Mistake>& mistakes,
+                           const std::map<std::string, std::string>& added = {}) {
         fs::path root = dir_ / name;
+        for (const auto& [file, text] : added) {
+            fs::create_directories((root / file).parent_path());
+            std::ofstream(root / file) << text;
+        }
         for (auto [file, text] : kGoodContent) {
             for (const Mistake& m : mistakes) {
                 if (m.file != file) continue;
@@ -124,8 +179,11 @@ protected:
         return root;
     }
 
+    // Bounded: content that would crash through the stack, hang or grow without end fails here
+    // (on a 4 MB stack, a minute of CPU and 2 GB) rather than taking the machine.
     SimResult check(const fs::path& content) {
-        return run_sim({"--check-content", "--content", content.string()}, dir_.path());
+        return run_sim_bounded({"--check-content", "--content", content.string()}, dir_.path(),
+                               SimBounds{});
     }
 
     test_support::TempFolder dir_{"qv-check"};
@@ -156,7 +214,7 @@ TEST_F(ContentCheckTest, EachMistakeFailsTheCheckNamingWhereItIs) {
     int n = 0;
     for (const BrokenCase& c : kBrokenCases) {
         SCOPED_TRACE(c.name);
-        SimResult r = check(write_content("case" + std::to_string(n++), c.mistakes));
+        SimResult r = check(write_content("case" + std::to_string(n++), c.mistakes, c.added));
         EXPECT_EQ(r.exit_code, 1) << r.all();
         for (const auto& parts : c.problems)
             EXPECT_TRUE(some_line_holds(r.err, parts))

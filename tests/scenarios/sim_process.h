@@ -1,6 +1,7 @@
 #pragma once
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,67 @@ inline SimResult run_sim(const std::vector<std::string>& args,
     if (rc != 0) throw std::runtime_error("cannot start " + argv_s[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    SimResult r;
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = read_file(out_file);
+    r.err = read_file(err_file);
+    return r;
+}
+
+// What a run of the simulator may take before the system stops it: content that would crash
+// through the end of the stack, hang or eat the memory fails the test instead of the machine.
+struct SimBounds {
+    rlim_t cpu_seconds = 60;
+    rlim_t stack_bytes = 4u << 20;
+    rlim_t memory_bytes = rlim_t{2} << 30;  // address space; not under the address sanitizer
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
+// run_sim within `bounds`; a run stopped by one ends with 128 + the signal (SIGXCPU, SIGSEGV,
+// SIGKILL...).
+inline SimResult run_sim_bounded(const std::vector<std::string>& args,
+                                 const std::filesystem::path& scratch, const SimBounds& bounds) {
+    auto out_file = scratch / "sim.out";
+    auto err_file = scratch / "sim.err";
+    std::vector<std::string> argv_s{QV_SIM_BINARY};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0) throw std::runtime_error("cannot open the simulator's output files");
+    // Between fork and exec only calls that are safe in a child of a threaded process.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        const rlimit cpu{bounds.cpu_seconds, bounds.cpu_seconds};
+        const rlimit stack{bounds.stack_bytes, bounds.stack_bytes};
+        const rlimit memory{bounds.memory_bytes, bounds.memory_bytes};
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        ::setrlimit(RLIMIT_STACK, &stack);
+        // The address sanitizer reserves far more address space than it uses.
+        if (!kAddressSanitizer) ::setrlimit(RLIMIT_AS, &memory);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out);
+    ::close(err);
+    if (pid < 0) throw std::runtime_error("cannot start " + argv_s[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
     SimResult r;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = read_file(out_file);
