@@ -9,6 +9,7 @@
 #endif
 
 #include "apps/window/gl.h"
+#include "apps/window/gl_window.h"
 #include "apps/window/gl_state.h"
 #include "engine/scene/runtime.h"
 
@@ -33,36 +34,14 @@ bool device_has_keyboard() {
 bool WindowApp::Session::open_window() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        // No display: draw into an offscreen surface (EGL), which still takes screenshots.
-        std::cerr << "quorvane: no display (" << SDL_GetError() << "); drawing offscreen\n";
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::cerr << "quorvane: cannot start SDL video: " << SDL_GetError() << "\n";
-            return false;
-        }
-    }
-    if (const char* d = SDL_GetCurrentVideoDriver()) offscreen = std::string(d) == "offscreen";
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kOpenGlEs ? 0 : 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                        kOpenGlEs ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     fullscreen = options.fullscreen;
-    window = SDL_CreateWindow("Quorvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              options.width, options.height, flags);
-    if (!window) {
-        std::cerr << "quorvane: cannot open a window: " << SDL_GetError() << "\n";
-        return false;
-    }
-    gl = SDL_GL_CreateContext(window);
-    if (!gl) {
-        std::cerr << "quorvane: no OpenGL 3.3 context: " << SDL_GetError() << "\n";
-        return false;
-    }
+    const GlWindow opened = open_gl_window("quorvane", options.width, options.height, flags);
+    window = opened.window;
+    gl = opened.gl;
+    offscreen = opened.offscreen;
+    if (!window || !gl) return false;
     GlState::get().reset();
     // A frame report measures the drawing, not the display's refresh. A browser paces the
     // frames itself.
