@@ -132,9 +132,27 @@ Triangles make_arrow() {
     return m;
 }
 
-Triangles make_wheel() {
+// The round shapes' segments at each level: the cylinder (posts, trunks), the coin and the
+// tyre. A tyre small on the screen has no spokes: at a few pixels across they cannot be told
+// from the tyre, let alone seen to turn.
+constexpr int kCylinderSegments[] = {24, 12, 8};
+constexpr int kCoinSegments[] = {28, 14, 8};
+constexpr int kWheelSegments[] = {24, 12, 8};
+constexpr float kSpokesGoBelowPixels = 6;
+
+float outline_error(int segments) { return 1 - std::cos(kPi / static_cast<float>(segments)); }
+
+const int* segments_of(const std::string& name) {
+    if (name == "cylinder") return kCylinderSegments;
+    if (name == "coin") return kCoinSegments;
+    if (name == "wheel") return kWheelSegments;
+    return nullptr;
+}
+
+Triangles make_wheel(int level) {
     Triangles m;
-    cylinder(m, 0.5f, 0.2f, 0, 24);
+    cylinder(m, 0.5f, 0.2f, 0, kWheelSegments[level]);
+    if (level > 0) return m;
     for (int k = 0; k < 5; ++k) {
         const float angle = 2 * kPi * static_cast<float>(k) / 5;
         for (float side : {-1.f, 1.f}) box(m, {side * 0.215f, 0, 0}, {0.02f, 0.05f, 0.32f}, angle);
@@ -176,35 +194,50 @@ Mesh index(const Triangles& tris) {
 }  // namespace
 
 int MeshBuilder::levels(const std::string& name) {
-    return name == "sphere" ? static_cast<int>(std::size(kSphereLevels)) : 1;
+    if (name == "sphere") return static_cast<int>(std::size(kSphereLevels));
+    return segments_of(name) ? static_cast<int>(std::size(kCylinderSegments)) : 1;
 }
 
 int MeshBuilder::level_for(const std::string& name, float screen_radius) {
-    if (name != "sphere") return 0;
+    const int* segments = segments_of(name);
+    if (name != "sphere" && !segments) return 0;
     int level = 0;
-    for (int l = 1; l < levels(name); ++l)
-        if (kSphereLevels[l].outline_error * screen_radius <= kMaxOutlineErrorPixels) level = l;
+    for (int l = 1; l < levels(name); ++l) {
+        const float error = segments ? outline_error(segments[l]) : kSphereLevels[l].outline_error;
+        if (error * screen_radius > kMaxOutlineErrorPixels) continue;
+        if (name == "wheel" && screen_radius > kSpokesGoBelowPixels) continue;
+        level = l;
+    }
     return level;
+}
+
+float MeshBuilder::round_radius(const std::string& name, const glm::mat3& linear) {
+    // The round outline lies across the axis the shape is turned about.
+    if (name == "cylinder" || name == "coin")
+        return 0.5f * std::max(glm::length(linear[0]), glm::length(linear[2]));
+    if (name == "wheel") return 0.5f * std::max(glm::length(linear[1]), glm::length(linear[2]));
+    return 0;
 }
 
 Mesh MeshBuilder::build(const std::string& name, int level) {
     Triangles m;
     bool solid = true;
     float half_extent = 0;
+    level = std::clamp(level, 0, levels(name) - 1);
     if (name == "cylinder") {
-        cylinder(m, 0.5f, 1.0f, 1);
+        cylinder(m, 0.5f, 1.0f, 1, kCylinderSegments[level]);
     } else if (name == "sphere") {
-        m = make_sphere(std::clamp(level, 0, levels(name) - 1));
+        m = make_sphere(level);
     } else if (name == "plane") {
         quad(m, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, {0, 1, 0});
         solid = false;
         half_extent = 5;
     } else if (name == "wheel") {
-        m = make_wheel();
+        m = make_wheel(level);
     } else if (name == "ramp") {
         m = make_ramp();
     } else if (name == "coin") {
-        cylinder(m, 0.5f, 0.05f, 2, 28);
+        cylinder(m, 0.5f, 0.05f, 2, kCoinSegments[level]);
     } else if (name == "arrow") {
         m = make_arrow();
     } else if (name == "quad") {

@@ -33,12 +33,16 @@ struct Mesh {
 
 class MeshBuilder {
 public:
-    // Coarser versions of a round shape, for when it is small on the screen: level 0 is the
-    // full one. Shapes without coarser versions have one level.
+    // Coarser versions of a round shape (a sphere, a cylinder, a coin, a tyre), for when it is
+    // small on the screen: level 0 is the full one. Shapes without coarser versions have one
+    // level.
     static int levels(const std::string& name);
     // The detail level for a mesh of `radius` that covers `screen_radius` pixels, so that its
     // outline is off by at most about half a pixel.
     static int level_for(const std::string& name, float screen_radius);
+    // How far out a shape's round outline lies (a sphere's is its bounding radius), in world
+    // units, under the model's linear part; 0 for shapes without one.
+    static float round_radius(const std::string& name, const glm::mat3& linear);
     static Mesh build(const std::string& name, int level = 0);
 };
 

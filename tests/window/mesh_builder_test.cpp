@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 namespace qv::window {
 namespace {
 
@@ -51,21 +53,31 @@ TEST(MeshBuilder, EveryShapeIsIndexedAndWoundOutward) {
     EXPECT_FALSE(MeshBuilder::build("plane").solid);
 }
 
-TEST(MeshBuilder, SpheresSmallOnTheScreenAreCoarser) {
-    const std::size_t full = MeshBuilder::build("sphere", 0).indices.size();
-    const std::size_t coarse =
-        MeshBuilder::build("sphere", MeshBuilder::levels("sphere") - 1).indices.size();
-    EXPECT_LT(coarse * 4, full);
-    EXPECT_EQ(MeshBuilder::level_for("sphere", 300), 0);
-    EXPECT_EQ(MeshBuilder::level_for("sphere", 3), MeshBuilder::levels("sphere") - 1);
-    // A level is coarser the smaller the sphere is.
-    int last = 0;
-    for (float r = 300; r > 1; r *= 0.8f) {
-        const int l = MeshBuilder::level_for("sphere", r);
-        EXPECT_GE(l, last) << r;
-        last = l;
+TEST(MeshBuilder, RoundShapesSmallOnTheScreenAreCoarser) {
+    for (const char* name : {"sphere", "cylinder", "coin", "wheel"}) {
+        SCOPED_TRACE(name);
+        const int last_level = MeshBuilder::levels(name) - 1;
+        ASSERT_GT(last_level, 0);
+        const std::size_t full = MeshBuilder::build(name, 0).indices.size();
+        const std::size_t coarse = MeshBuilder::build(name, last_level).indices.size();
+        EXPECT_LT(coarse * 2, full);
+        EXPECT_EQ(MeshBuilder::level_for(name, 300), 0);
+        EXPECT_EQ(MeshBuilder::level_for(name, 3), last_level);
+        // A level is coarser the smaller the shape is.
+        int last = 0;
+        for (float r = 300; r > 1; r *= 0.8f) {
+            const int l = MeshBuilder::level_for(name, r);
+            EXPECT_GE(l, last) << r;
+            last = l;
+        }
     }
     EXPECT_EQ(MeshBuilder::level_for("box", 3), 0);
+    // The outline lies across the axis a round shape turns about: a tall thin post is thin.
+    const glm::mat3 post(glm::scale(glm::mat4(1.f), Vec3{0.2f, 6, 0.2f}));
+    EXPECT_NEAR(MeshBuilder::round_radius("cylinder", post), 0.1f, 1e-6f);
+    const glm::mat3 tyre(glm::scale(glm::mat4(1.f), Vec3{0.3f, 0.7f, 0.7f}));
+    EXPECT_NEAR(MeshBuilder::round_radius("wheel", tyre), 0.35f, 1e-6f);
+    EXPECT_EQ(MeshBuilder::round_radius("box", tyre), 0);
 }
 
 }  // namespace
