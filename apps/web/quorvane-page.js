@@ -21,6 +21,7 @@
 
   window.Module = {
     canvas: canvas,
+    SDL2: { audioContext: sound_output() },
     arguments: args,
     print: function (text) { line(text, false); },
     printErr: function (text) { line(text, false); },
@@ -38,6 +39,110 @@
     },
     onRuntimeInitialized: function () { status.style.display = 'none'; },
   };
+
+  // The game's sound. SDL plays through a ScriptProcessorNode of an AudioContext it makes when the
+  // game opens its sound, before any touch; the browser warns of both (a context made before a
+  // gesture may not start; the node is deprecated). So SDL is handed this stand-in, at the rate the
+  // real context will have, and the first touch makes the real one: an AudioWorklet plays what
+  // SDL's callback writes, a block at a time as the worklet asks for them.
+  function sound_output() {
+    var rate = 48000;
+    var producer = null;  // SDL's node: its callback, block size and channels
+    var out = {
+      sampleRate: rate,
+      destination: {},
+      real: null,
+      get state() { return out.real ? out.real.state : 'suspended'; },
+      createScriptProcessor: function (samples, inputs, channels) {
+        var node = { onaudioprocess: null, connect: function () {}, disconnect: function () {} };
+        producer = { node: node, samples: samples, channels: channels };
+        if (out.real) play();
+        return node;
+      },
+      resume: function () {
+        if (!out.real) {
+          out.real = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+          if (producer) play();
+        }
+        return out.real.resume();
+      },
+      close: function () {
+        var real = out.real;
+        out.real = null;
+        return real ? real.close() : Promise.resolve();
+      },
+    };
+    // One block from SDL's callback, as an array per channel.
+    function block() {
+      var channels = [];
+      for (var c = 0; c < producer.channels; c++) channels.push(new Float32Array(producer.samples));
+      var e = { outputBuffer: { numberOfChannels: producer.channels, getChannelData: function (c) { return channels[c]; } } };
+      if (producer.node.onaudioprocess) producer.node.onaudioprocess(e);
+      return channels;
+    }
+    function play() {
+      var ctx = out.real;
+      if (!ctx.audioWorklet || !window.AudioWorkletNode) {
+        // No worklets (a page over plain HTTP): the node SDL meant to make.
+        var node = ctx.createScriptProcessor(producer.samples, 0, producer.channels);
+        node.onaudioprocess = function (e) { if (producer.node.onaudioprocess) producer.node.onaudioprocess(e); };
+        node.connect(ctx.destination);
+        return;
+      }
+      var code = new Blob(['(' + worklet.toString() + ')()'], { type: 'text/javascript' });
+      ctx.audioWorklet.addModule(URL.createObjectURL(code)).then(function () {
+        var node = new AudioWorkletNode(ctx, 'quorvane-sound',
+                                        { numberOfInputs: 0, outputChannelCount: [producer.channels] });
+        node.port.onmessage = function (m) {
+          for (var i = 0; i < m.data; i++) {
+            var b = block();
+            node.port.postMessage(b, b.map(function (a) { return a.buffer; }));
+          }
+        };
+        node.connect(ctx.destination);
+      }).catch(function (e) { console.log('quorvane: no sound: ' + e.message); });
+    }
+    return out;
+  }
+
+  // Runs in the audio thread: plays the blocks in order and keeps four asked for ahead (about
+  // 85 ms at 48 kHz), so a frame that holds the page up does not make it fall silent.
+  function worklet() {
+    class Sound extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.queue = [];
+        this.at = 0;
+        this.asked = 0;
+        this.port.onmessage = (m) => { this.queue.push(m.data); this.asked--; };
+        this.ask();
+      }
+      ask() {
+        const want = 4 - this.queue.length - this.asked;
+        if (want > 0) {
+          this.asked += want;
+          this.port.postMessage(want);
+        }
+      }
+      process(inputs, outputs) {
+        const out = outputs[0];
+        for (let i = 0; i < out[0].length && this.queue.length;) {
+          const b = this.queue[0];
+          const n = Math.min(out[0].length - i, b[0].length - this.at);
+          for (let c = 0; c < out.length; c++) out[c].set(b[c % b.length].subarray(this.at, this.at + n), i);
+          i += n;
+          this.at += n;
+          if (this.at >= b[0].length) {
+            this.queue.shift();
+            this.at = 0;
+          }
+        }
+        this.ask();
+        return true;
+      }
+    }
+    registerProcessor('quorvane-sound', Sound);
+  }
 
   // Browsers start sound only from a touch, a click or a key: the first one resumes it.
   // The same touch asks for full screen in landscape, where the browser allows it.
@@ -62,8 +167,58 @@
     document.addEventListener(type, function (e) { e.preventDefault(); }, { passive: false });
   });
 
-  var code = document.createElement('script');
-  code.src = 'quorvane.js';
-  code.async = true;
-  document.body.appendChild(code);
+  // SDL cancels every touch it takes. A touch that begins while a frame is being drawn reaches the
+  // page as one that cannot be cancelled, and the browser warns of the attempt; with no scroll or
+  // zoom on the page (touch-action: none) there is nothing to cancel then.
+  var cancel = Event.prototype.preventDefault;
+  if (window.TouchEvent) {
+    TouchEvent.prototype.preventDefault = function () {
+      if (this.cancelable) cancel.call(this);
+    };
+  }
+
+  function start_game() {
+    var code = document.createElement('script');
+    code.src = 'quorvane.js';
+    code.async = true;
+    document.body.appendChild(code);
+  }
+
+  // The service worker (sw.js) keeps this build's files, so the game starts with no network.
+  // Browsers give one only to a page from HTTPS or from this machine (localhost); elsewhere the
+  // game loads from the server as it always did.
+  var workers = navigator.serviceWorker;
+  if (!workers) {
+    start_game();
+    return;
+  }
+  var started = false;
+  function start_once() {
+    if (!started) start_game();
+    started = true;
+  }
+  workers.register('sw.js').then(function (reg) {
+    if (reg.waiting && workers.controller) {
+      // A newer build was fetched while the last one played: this start is the moment to take it
+      // up, before the game has loaded anything. The page comes again, from the new build.
+      workers.addEventListener('controllerchange', function () { location.reload(); });
+      reg.waiting.postMessage('take-over');
+      return;
+    }
+    if (workers.controller || !reg.installing) {
+      start_once();
+      return;
+    }
+    // The first visit: the worker fetches every file once and then answers this page, which
+    // loads the game from its cache (not a second time from the server). Should the worker fail,
+    // the game loads from the server.
+    var worker = reg.installing;
+    workers.addEventListener('controllerchange', start_once);
+    worker.addEventListener('statechange', function () {
+      if (worker.state === 'redundant') start_once();
+    });
+  }, function (e) {
+    console.log('quorvane: the game cannot be kept for playing offline: ' + e.message);
+    start_once();
+  });
 })();

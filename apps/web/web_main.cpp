@@ -3,10 +3,15 @@
 // data folder is the browser's persistent storage (IndexedDB through IDBFS, mounted and loaded
 // by web_pre.js before main runs); what the game writes there is copied back after every
 // preference flush, after a service file changed, and when the page is hidden.
+//
+// Where the render scale is below 1 the canvas's drawing buffer is given that share of the
+// screen's pixels and the browser's compositor scales it to the page, as it does every canvas:
+// the frame is drawn once, at that size, without a full-screen pass to scale it up.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -35,6 +40,7 @@ struct Page {
     std::string stored_signature;
     double last_frame_ms = 0;
     bool drawn = false;
+    int online = -1;  // the browser's word on the network, as last told to the game
     FrameStats intervals;  // from one animation callback to the next
     FrameStats work;       // the game's frame and its drawing calls
 };
@@ -74,8 +80,36 @@ void end_run() {
     std::cerr << "quorvane: the game has ended (status " << status << ")\n";
 }
 
+// The drawing buffer at the render scale of the screen's pixels under the canvas. SDL sets it to
+// the whole of them again when the page is resized; the next frame sizes it back.
+void size_canvas() {
+    double css_w = 0, css_h = 0;
+    if (emscripten_get_element_css_size("#canvas", &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS ||
+        css_w < 1 || css_h < 1)
+        return;
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const qv::Vec2 want = page.app->surface_size(
+        {static_cast<float>(std::round(css_w * ratio)), static_cast<float>(std::round(css_h * ratio))});
+    int w = 0, h = 0;
+    emscripten_get_canvas_element_size("#canvas", &w, &h);
+    if (w != static_cast<int>(want.x) || h != static_cast<int>(want.y))
+        emscripten_set_canvas_element_size("#canvas", static_cast<int>(want.x),
+                                           static_cast<int>(want.y));
+}
+
+// The services find the network where the browser does: offline, no consent form, no fetch, no
+// ads. Only a change is passed on, so a script's `set network` holds until the browser's changes.
+void follow_network() {
+    const int online = EM_ASM_INT(return navigator.onLine ? 1 : 0;);
+    if (online == page.online) return;
+    page.online = online;
+    if (auto* rt = page.app->runtime()) rt->set_network_reachable(online != 0);
+}
+
 void frame() {
     const double now = emscripten_get_now();
+    size_canvas();
+    follow_network();
     if (page.last_frame_ms > 0) page.intervals.add((now - page.last_frame_ms) / 1e3);
     page.last_frame_ms = now;
     const bool more = page.app->step();
@@ -188,6 +222,8 @@ int main(int argc, char** argv) {
         return *failed;
     }
     page.stored_signature = data_signature();
+    follow_network();
+    size_canvas();
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, on_visibility);
     emscripten_set_main_loop(frame, 0, EM_FALSE);
     return 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 namespace qv::window {
 
@@ -162,6 +163,53 @@ bool IconFont::draw(QuadBatch& batch, std::string_view picture, const UiRect& r,
         one(batch, l.code, r, l.fraction, times(c, l.tint));
     }
     return true;
+}
+
+std::vector<std::uint8_t> IconFont::render_rgb(std::string_view picture, int px, float fraction,
+                                               const Color& background) {
+    const Picture* p = find(picture);
+    const std::string file = find_font();
+    if (!p || file.empty() || px < 1 || (!TTF_WasInit() && TTF_Init() != 0)) return {};
+    std::vector<float> rgb(static_cast<std::size_t>(px) * px * 3);
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        rgb[i] = background.r;
+        rgb[i + 1] = background.g;
+        rgb[i + 2] = background.b;
+    }
+    for (int i = 0; i < p->count; ++i) {
+        const Layer& l = p->layers[static_cast<std::size_t>(i)];
+        // As `one` fits it: the glyph's larger side across the layer's share of the box.
+        const int box = static_cast<int>(std::lround(px * fraction * l.fraction));
+        std::unique_ptr<TTF_Font, void (*)(TTF_Font*)> font(TTF_OpenFont(file.c_str(), box),
+                                                            TTF_CloseFont);
+        if (!font) return {};
+        SDL_Surface* glyph = TTF_RenderGlyph32_Blended(font.get(), l.code, {255, 255, 255, 255});
+        SDL_Surface* s = glyph ? SDL_ConvertSurfaceFormat(glyph, SDL_PIXELFORMAT_ABGR8888, 0)
+                               : nullptr;
+        SDL_FreeSurface(glyph);
+        if (!s) return {};
+        const float k = static_cast<float>(box) / static_cast<float>(std::max(s->w, s->h));
+        const int w = std::max(1, static_cast<int>(std::lround(s->w * k)));
+        const int h = std::max(1, static_cast<int>(std::lround(s->h * k)));
+        const int x0 = (px - w) / 2, y0 = (px - h) / 2;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int sx = std::min(s->w - 1, static_cast<int>(x / k));
+                const int sy = std::min(s->h - 1, static_cast<int>(y / k));
+                const auto* src = static_cast<const std::uint8_t*>(s->pixels) + sy * s->pitch + sx * 4;
+                const float a = src[3] / 255.f;
+                const int dx = x0 + x, dy = y0 + y;
+                if (a <= 0 || dx < 0 || dy < 0 || dx >= px || dy >= px) continue;
+                float* d = &rgb[(static_cast<std::size_t>(dy) * px + dx) * 3];
+                const float c[3] = {l.tint.r, l.tint.g, l.tint.b};
+                for (int ch = 0; ch < 3; ++ch) d[ch] += (c[ch] * src[ch] / 255.f - d[ch]) * a;
+            }
+        SDL_FreeSurface(s);
+    }
+    std::vector<std::uint8_t> out(rgb.size());
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        out[i] = static_cast<std::uint8_t>(std::lround(std::clamp(rgb[i], 0.f, 1.f) * 255));
+    return out;
 }
 
 }  // namespace qv::window

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <SDL2/SDL_ttf.h>
 
@@ -30,6 +31,11 @@ public:
     // Draws `picture` centred in `r`, as large as fits, tinted `c`; false when it has no icon
     // (or no font was found) and nothing was drawn.
     bool draw(QuadBatch& batch, std::string_view picture, const UiRect& r, const Color& c);
+    // `picture` drawn as `draw` would, filling `fraction` of a square of `px` pixels laid over
+    // `background`, without OpenGL: RGB rows from the top (the web app's home-screen icons).
+    // Empty when it has no icon or no font was found.
+    static std::vector<std::uint8_t> render_rgb(std::string_view picture, int px, float fraction,
+                                                const Color& background);
 
 private:
     struct Glyph {

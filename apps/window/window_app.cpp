@@ -31,6 +31,14 @@ Runtime* WindowApp::runtime() {
     return session_ && session_->game ? &session_->rt() : nullptr;
 }
 
+Vec2 WindowApp::surface_size(Vec2 screen) {
+    if (!session_ || !session_->game) return screen;
+    Session& s = *session_;
+    s.scene->set_render_scale(RenderScale{RenderScale::kMax});
+    s.surface = RenderScale::target_size(screen, s.world_scale.for_frame(screen, s.rt().quality_level()));
+    return *s.surface;
+}
+
 void WindowApp::set_background(bool background) {
     if (session_ && session_->game) session_->set_background(background);
 }
@@ -142,9 +150,10 @@ bool WindowApp::step() {
     s.take_due_screenshots(pending);
     SDL_GL_SwapWindow(s.window);
     // Drivers queue the drawing and swap without waiting for it; the report measures it done.
+    // A browser paces the frames itself and has no pacer.
     if (options_.frame_report)
         glFinish();
-    else
+    else if (s.pacer)
         s.pacer->frame_swapped();
     if (s.first_frame < 0) s.first_frame = seconds_between(started_, Clock::now());
     // Frames that waited on a screenshot would only measure the picture's writing.

@@ -42,6 +42,11 @@ public:
     void set_background(bool background);
     // The running game's runtime, or null before open() and after finish().
     Runtime* runtime();
+    // For a host whose screen shows the drawing surface scaled to fit (a browser shows a
+    // canvas's drawing buffer at the page's size, however many pixels it has): the surface's
+    // size for a screen of `screen` pixels, the render scale's share of it. From the first call
+    // on, the whole frame is drawn at the surface's size, with no scale-up pass of its own.
+    Vec2 surface_size(Vec2 screen);
 
     // What a tap can reach now, for a test that touches the screen as a player does: the shown
     // buttons by object name, then the service overlays' controls by their text. Rectangles are

@@ -50,6 +50,10 @@ struct WindowApp::Session final : app::ScriptHost {
     std::optional<app::Script> script;
     std::unique_ptr<app::ScriptRunner> runner;
     std::unique_ptr<SceneReload> reload;  // a designer's edits, seen at once
+    RenderScale world_scale;  // the command line's or the settings'
+    // The drawing surface's size where the host sizes it (WindowApp::surface_size): SDL's own
+    // figure is the screen's.
+    std::optional<Vec2> surface;
     CameraRig camera;
     WheelPoses wheels;
     PointerInput pointer;
@@ -81,6 +85,7 @@ struct WindowApp::Session final : app::ScriptHost {
     Runtime& rt() { return game->runtime(); }
 
     Vec2 pixel_size() const {
+        if (surface) return *surface;
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window, &w, &h);
         return {static_cast<float>(w), static_cast<float>(h)};

@@ -110,7 +110,8 @@ bool WindowApp::Session::start_game() {
     texts = std::make_unique<TextCache>();
     if (!texts->ready()) std::cerr << "quorvane: no DejaVu font found; texts are not drawn\n";
     scene = std::make_unique<SceneRenderer>();
-    scene->set_render_scale(render_scale(r.settings()));
+    world_scale = render_scale(r.settings());
+    scene->set_render_scale(world_scale);
     ui = std::make_unique<UiRenderer>(*batch, *texts);
     icons = std::make_unique<IconFont>();
     if (!icons->ready())

@@ -1,14 +1,25 @@
 // The web build played in headless Chromium as a phone player plays it: served on 127.0.0.1,
-// a 2340x1080 screen at scale 3 with touch, the consent form answered, the menu walked to the
-// first career level, the car driven with one finger on the gas pedal and another steering, the
-// level's screenshot kept, and the page reloaded to see the collected coins still saved.
-// It fails on any console error or uncaught exception.
+// a 2340x1080 screen at scale 3 with touch, in three starts.
+//  1. The first visit: the manifest is one the browser can install, and the service worker
+//     controls the page with every file of the build in its cache. The consent form answered, the
+//     menu walked to the first career level, the car driven with one finger on the gas pedal and
+//     another on the siren until coins are picked up, the page hidden (stored at once).
+//  2. With the network off (the browser's, through the DevTools protocol, and the server no
+//     longer answering) the app started as an installed one starts: from the cache, the coins
+//     still saved, and the first level played to its end by touch, no ad shown.
+//  3. A second build served over the first: fetched in the background while the first plays,
+//     taken up at the next start, the old cache gone and the coins kept.
+// It fails on any console error or warning, or uncaught exception.
 //
-//   node browser_test.mjs --root build/web/apps/web --out DIR [--bench]
+//   node browser_test.mjs --root build/web/apps/web --out DIR [--bench [--screen 780x360@3]]
 //
-// --bench plays the same level at 1280x720, scale 1, and reports its frame times.
+// --bench plays the level for a while at 1280x720, scale 1 (or the screen given), and reports
+// its frame times and the browser's processor time per frame (all its processes: the page's,
+// and the GPU process, where the software rasteriser draws).
 import fs from 'node:fs';
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import { startServer } from './serve.mjs';
 import { Browser, sleep } from './chromium.mjs';
 import { readPng } from './png.mjs';
@@ -21,19 +32,26 @@ const root = arg('--root');
 const out = path.resolve(arg('--out', 'build/web/test'));
 const bench = process.argv.includes('--bench');
 if (!root) {
-  console.error('usage: node browser_test.mjs --root DIR --out DIR [--bench]');
+  console.error('usage: node browser_test.mjs --root DIR --out DIR [--bench [--screen WxH@S]]');
   process.exit(2);
 }
 fs.mkdirSync(out, { recursive: true });
+const webSource = fileURLToPath(new URL('../../apps/web/', import.meta.url));
 
 const started = Date.now();
 const say = (text) => console.log(`web test ${((Date.now() - started) / 1e3).toFixed(1)}s: ${text}`);
 const problems = [];
 const consoleLines = [];
-let transfer = { bytes: 0, files: {} };
 
-const screen = bench ? { width: 1280, height: 720, scale: 1, mobile: true }
-                     : { width: 780, height: 360, scale: 3, mobile: true };
+const screen = (() => {
+  const m = /^(\d+)x(\d+)@([\d.]+)$/.exec(arg('--screen', bench ? '1280x720@1' : '780x360@3'));
+  if (!m) {
+    console.error('--screen wants WIDTHxHEIGHT@SCALE, as 780x360@3');
+    process.exit(2);
+  }
+  return { width: Number(m[1]), height: Number(m[2]), scale: Number(m[3]), mobile: true };
+})();
+const device = `${screen.width * screen.scale}x${screen.height * screen.scale}`;
 
 const server = await startServer({ root, port: 0 });
 const base = `http://127.0.0.1:${server.address().port}/`;
@@ -62,27 +80,27 @@ console.log(status === 0 ? '1 passed, 0 failed' : '0 passed, 1 failed');
 process.exit(status);
 
 async function run() {
-  const requests = new Map();
+  let adsClosed = 0, adLoadsRefused = 0, offline = false;
+  const noNetworkAd = /^quorvane: error: .* failed to load an ad with error : Code: 2, Message: Network error\.$/;
   browser.on((method, p) => {
     if (method === 'Runtime.consoleAPICalled') {
       const text = p.args.map((a) => a.value ?? a.description ?? '').join(' ');
       consoleLines.push(`${p.type}: ${text}`);
-      if (p.type === 'error' || p.type === 'assert') problems.push(`console error: ${text}`);
+      // With no network the ad SDK answers every load with its network error, which the game
+      // logs as an error: the proof that ads take their no-network path, and nothing else may.
+      if (offline && p.type === 'error' && noNetworkAd.test(text)) adLoadsRefused++;
+      else if (['error', 'assert', 'warning'].includes(p.type)) problems.push(`console ${p.type}: ${text}`);
     } else if (method === 'Runtime.exceptionThrown') {
       const d = p.exceptionDetails;
       problems.push(`uncaught exception: ${(d.exception && d.exception.description) || d.text}`);
     } else if (method === 'Log.entryAdded') {
       consoleLines.push(`${p.entry.level}: ${p.entry.text} ${p.entry.url || ''}`);
-      if (p.entry.level === 'error') problems.push(`browser error: ${p.entry.text} ${p.entry.url || ''}`);
-    } else if (method === 'Network.requestWillBeSent') {
-      requests.set(p.requestId, p.request.url);
-    } else if (method === 'Network.loadingFinished') {
-      const name = (requests.get(p.requestId) || '?').replace(base, '/');
-      transfer.files[name] = (transfer.files[name] || 0) + p.encodedDataLength;
-      transfer.bytes += p.encodedDataLength;
+      if (p.entry.level === 'error' || p.entry.level === 'warning')
+        problems.push(`browser ${p.entry.level}: ${p.entry.text} ${p.entry.url || ''}`);
     }
   });
   for (const d of ['Runtime', 'Log', 'Page', 'Network']) await browser.send(`${d}.enable`);
+  // The browser's own cache is left out: what the page gets comes from the server or the worker.
   await browser.send('Network.setCacheDisabled', { cacheDisabled: true });
   await browser.send('Emulation.setDeviceMetricsOverride', {
     width: screen.width, height: screen.height, deviceScaleFactor: screen.scale, mobile: screen.mobile,
@@ -90,130 +108,237 @@ async function run() {
   });
   await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
 
+  // --- 1. the first visit ----------------------------------------------------------------------
   // The consent form comes up: the SDK is told the player needs one.
   const url = `${base}?script=${encodeURIComponent(bench ? '' : 'set consent required')}`;
-  say(`loading ${url} at ${screen.width * screen.scale}x${screen.height * screen.scale} device pixels`);
+  say(`loading ${url} at ${device} device pixels`);
   await browser.send('Page.navigate', { url });
   const firstFrame = await waitFor('the first frame', 20, () =>
     browser.evaluate('window.Module && Module.qvFirstFrameMs'));
-  const loaded = { ...transfer, files: { ...transfer.files } };
-  say(`first frame ${firstFrame.toFixed(0)} ms after the navigation; ${fmtBytes(loaded.bytes)} transferred`);
-  const canvas = await browser.evaluate(
-    'JSON.stringify((r => ({x: r.left, y: r.top, w: r.width, h: r.height}))(document.getElementById("canvas").getBoundingClientRect()))');
-  const box = JSON.parse(canvas);
+  const loaded = { bytes: server.site.sent, files: { ...server.site.files } };
+  say(`first frame ${firstFrame.toFixed(0)} ms after the navigation; ${fmtBytes(loaded.bytes)} sent by the server`);
+  const box = JSON.parse(await browser.evaluate(
+    'JSON.stringify((r => ({x: r.left, y: r.top, w: r.width, h: r.height}))(document.getElementById("canvas").getBoundingClientRect()))'));
   const pixels = await browser.evaluate('JSON.stringify([canvas.width, canvas.height])');
   say(`canvas ${box.w}x${box.h} CSS pixels, ${pixels} drawn`);
+  if (bench) return runBench(firstFrame, loaded, pixels);
+  // One drawing pass at the render scale: the drawing buffer holds about as many pixels as a
+  // 1280x720 frame at the game's "High" level, in the screen's shape, and the browser scales it.
+  const [bw, bh] = JSON.parse(pixels);
+  if (bw * bh > 1280 * 720 * 1.01 || Math.abs(bw / bh - box.w / box.h) > 0.01)
+    problems.push(`the canvas draws ${bw}x${bh} pixels, not the render scale's share of the screen`);
 
-  if (!bench) {
-    await tap('Consent', 20);
-    say('consent given');
-  }
+  const first = buildVersion(root);
+  await checkInstallable(first);
+
+  await tap('Consent', 20);
+  say('consent given');
   await tapButton('TapToPlayButton', 60);
-  if (!bench) {
-    const audio = await browser.evaluate('Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state');
-    if (audio !== 'running') problems.push(`the sound did not start on the first touch (${audio})`);
-    else say('sound started on the first touch');
-  }
-  if (!bench) {
-    // The menu with its icons (the coin on the coin bar), and the mode tiles with the pictures
-    // the game renders of each mode.
-    await waitForTarget('PlayButton', 30);
-    await screenshot('menu-2340x1080.png');
-  }
+  const audio = await browser.evaluate('Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state');
+  if (audio !== 'running') problems.push(`the sound did not start on the first touch (${audio})`);
+  else say('sound started on the first touch');
+  // The menu with its icons (the coin on the coin bar), and the mode tiles with the pictures
+  // the game renders of each mode.
+  await waitForTarget('PlayButton', 30);
+  await screenshot(`menu-${device}.png`);
   await tapButton('PlayButton', 30);
-  if (!bench) {
-    const tile = await waitForTarget('CareerModeButton', 30);
-    const png = readPng(await screenshot('modes-2340x1080.png'));
-    const k = screen.scale;
-    const colours = distinctColoursIn(png, (box.x + tile.x) * k, (box.y + tile.y) * k,
-                                      tile.w * k, tile.h * 0.6 * k);
-    if (colours < 150) problems.push(`the career tile shows no picture: ${colours} colours`);
-    else say(`the career tile shows its picture (${colours} colours)`);
-  }
-  await tapButton('CareerModeButton', 30);
-  await tapButton('CareerNextButton', 30);
-  await tapButton('CareerLevelButton1', 30);
-  await tapButton('StartButton', 60);
-  const gas = await waitForTarget('GasPedal', 60);
-  say('the level is on: driving');
-  await browser.evaluate('Module.ccall("qv_web_frame_report", "string", ["number"], [1])');
+  const tile = await waitForTarget('CareerModeButton', 30);
+  const k = screen.scale;
+  const tileColours = distinctColoursIn(readPng(await screenshot(`modes-${device}.png`)),
+                                        (box.x + tile.x) * k, (box.y + tile.y) * k, tile.w * k, tile.h * 0.6 * k);
+  if (tileColours < 150) problems.push(`the career tile shows no picture: ${tileColours} colours`);
+  else say(`the career tile shows its picture (${tileColours} colours)`);
+  await toLevelOne({ from: 'modes' });
   // Every font was packed with the page: no icon is drawn as a plain square.
   const missing = consoleLines.find((l) => l.includes('font found'));
   if (missing) problems.push(`a font is missing from the page: ${missing}`);
 
-  // One finger on the gas, a second one steering for a moment meanwhile, until a coin is
-  // picked up (slow software drawing makes the game's time run slower than the clock).
-  const g = centre(gas);
-  await touch('touchStart', [{ id: 1, ...g }]);
+  // One finger on the gas, a second one on the siren meanwhile, until coins are picked up
+  // (slow software drawing makes the game's time run slower than the clock).
+  const gas = centre(await waitForTarget('GasPedal', 60));
+  await touch('touchStart', [{ id: 1, ...gas }]);
   await sleep(1000);
-  // A second finger meanwhile: the siren, while the first keeps the gas down.
-  const siren = await findTarget('Siren') || await findTarget('SirenButton');
-  const second = siren || await findTarget('SteerLeft');
-  if (!second) problems.push('no second control to press on the level');
+  const other = await findTarget('Siren') || await findTarget('SirenButton') || await findTarget('SteerLeft');
+  if (!other) problems.push('no second control to press on the level');
   else {
-    const s = centre(second);
-    await touch('touchStart', [{ id: 1, ...g }, { id: 2, ...s }]);
+    const s = centre(other);
+    await touch('touchStart', [{ id: 1, ...gas }, { id: 2, ...s }]);
     await sleep(150);
     await touch('touchEnd', [{ id: 2, ...s }]);  // lists the points it lifts
   }
-  if (bench) await sleep(8000);
-  else {
-    const end = Date.now() + 90000;
-    while (Date.now() < end && (await storedCoins()) < 10) await sleep(250);
-  }
-  const report = JSON.parse(await browser.evaluate('Module.ccall("qv_web_frame_report", "string", ["number"], [0])'));
-
-  const shotFile = path.join(out, bench ? 'level-1280x720.png' : 'level-2340x1080.png');
-  const shot = Buffer.from((await browser.send('Page.captureScreenshot', { format: 'png' })).data, 'base64');
+  const end = Date.now() + 90000;
+  while (Date.now() < end && (await storedCoins()) < 10) await sleep(250);
+  const shotFile = path.join(out, `level-${device}.png`);
+  const levelColours = distinctColours(readPng(await screenshot(`level-${device}.png`)));
   await touch('touchEnd', []);
-  fs.writeFileSync(shotFile, shot);
-  const colours = distinctColours(readPng(shot));
-  say(`screenshot ${shotFile} (${colours} colours)`);
-  if (colours < 200) problems.push(`the level does not look drawn: ${colours} colours in ${shotFile}`);
+  if (levelColours < 200) problems.push(`the level does not look drawn: ${levelColours} colours in ${shotFile}`);
+  let coins = await storedCoins();
+  if (!(coins >= 10)) problems.push(`no coin was collected while driving (Coins ${coins})`);
+  // Stored after the flush.
+  await waitFor('the data stored', 10, () => browser.evaluate('!Module.qvStoring && Module.qvStoreCount > 0'));
+  // The page hidden, as when the player switches apps: the game pauses and stores at once,
+  // without another frame (a hidden page gets none).
+  const stores = await browser.evaluate('Module.qvStoreCount');
+  await browser.evaluate(visibility(true));
+  await waitFor('the data stored when the page was hidden', 10, () =>
+    browser.evaluate(`!Module.qvStoring && Module.qvStoreCount > ${stores}`));
+  say('hidden: the data was stored at once');
+  // What was stored is what the next start must find. Read while the game is paused: the car
+  // still rolls after the pedal is let go, and shown again it could pick up another coin.
+  coins = await storedCoins();
+  say(`collected ${coins} coins`);
 
-  let coins = 0;
-  if (!bench) {
-    coins = await storedCoins();
-    if (!(coins >= 10)) problems.push(`no coin was collected while driving (Coins ${coins})`);
-    // Stored after the flush.
-    await waitFor('the data stored', 10, () => browser.evaluate('!Module.qvStoring && Module.qvStoreCount > 0'));
-    // The page hidden, as when the player switches apps: the game pauses and stores at once,
-    // without another frame (a hidden page gets none).
-    const stores = await browser.evaluate('Module.qvStoreCount');
-    await browser.evaluate(visibility(true));
-    await waitFor('the data stored when the page was hidden', 10, () =>
-      browser.evaluate(`!Module.qvStoring && Module.qvStoreCount > ${stores}`));
-    say('hidden: the data was stored at once');
-    // What was stored is what the next page must find. Read while the game is paused: the car
-    // still rolls after the pedal is let go, and shown again it could pick up another coin.
-    coins = await storedCoins();
-    // Then, as when the system ends a hidden app, the page comes again from the server.
-    say(`collected ${coins} coins; reloading the page`);
-    // The old page is marked, so that only the new one's first frame counts.
-    await browser.evaluate('window.qvOldPage = true');
-    await browser.send('Page.reload', { ignoreCache: true });
-    // While the old page goes, an evaluation can be cut off by the navigation itself; that is
-    // "not yet", not a failure.
-    await waitFor('the first frame after the reload', 30, () =>
-      browser.evaluate('!window.qvOldPage && window.Module && Module.qvFirstFrameMs').catch(() => null));
-    const again = await storedCoins();
-    if (again !== coins) problems.push(`after the reload the saved coins are ${again}, not ${coins}`);
-    else say(`after the reload the saved coins are still ${again}`);
-  }
+  // --- 2. no network: the installed app starts from its cache -------------------------------
+  // As when the system ends a hidden app and the player opens it again from the home screen,
+  // with the phone offline: the browser has no network and the server no longer answers.
+  await browser.send('Network.emulateNetworkConditions', {
+    offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1,
+  });
+  server.site.offline = offline = true;
+  const sentBefore = server.site.sent;
+  await start(base, 'the first frame with no network');
+  await sleep(1500);  // the splash as it is shown
+  await screenshot(`installed-start-${device}.png`);
+  const page = JSON.parse(await browser.evaluate(
+    'JSON.stringify({online: navigator.onLine, controlled: !!navigator.serviceWorker.controller})'));
+  if (page.online || !page.controlled)
+    problems.push(`with no network the page is ${page.online ? 'online' : 'offline'} and ${page.controlled ? '' : 'not '}controlled by the worker`);
+  let again = await storedCoins();
+  if (again !== coins) problems.push(`started again with no network, the saved coins are ${again}, not ${coins}`);
+  else say(`started with no network from the cache; the saved coins are still ${again}`);
+  const adsBefore = adsClosed;
+  await tapButton('TapToPlayButton', 60);
+  await toLevelOne();
+  const offlineGas = centre(await waitForTarget('GasPedal', 60));
+  await touch('touchStart', [{ id: 1, ...offlineGas }]);
+  // Level 1 is won by driving on to its goal; the win panel offers the next level.
+  await waitFor('the win panel of level 1', 120, () => findTarget('NextButton'));
+  await touch('touchEnd', []);
+  say('level 1 played to its end with no network');
+  await screenshot(`level-offline-${device}.png`);
+  if (adsClosed !== adsBefore) problems.push('a full-screen ad came up with no network');
+  if (!adLoadsRefused) problems.push('with no network no ad load was refused for it');
+  else say(`with no network the ad SDK refused ${adLoadsRefused} loads with its network error, and no ad was shown`);
+  if (server.site.sent !== sentBefore) problems.push('the server answered while it was off');
+  await waitFor('the win stored', 10, async () => (await storedInt('levelsUnlocked2')) >= 2 &&
+    browser.evaluate('!Module.qvStoring && Module.qvStoreCount > 0'));
+  coins = await storedCoins();
+
+  // --- 3. a second build served over the first ----------------------------------------------
+  const secondRoot = path.join(out, 'second-build');
+  makeSecondBuild(root, secondRoot);
+  const second = buildVersion(secondRoot);
+  server.site.root = secondRoot;
+  await browser.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1,
+  });
+  server.site.offline = offline = false;
+  await start(base, 'the first frame with the second build on the server');
+  if (await browser.evaluate('!!window.qvSecondBuild')) problems.push('the second build started at once, not at the next start');
+  await waitFor('the second build fetched in the background', 60, () => browser.evaluate(
+    'navigator.serviceWorker.getRegistration().then(r => !!(r && r.waiting))'));
+  say(`the first build plays; the second (${second}) is fetched and waits for the next start`);
+  await start(base, 'the first frame of the second build');
+  if (!(await browser.evaluate('!!window.qvSecondBuild'))) problems.push('the next start still runs the first build');
+  const caches = JSON.parse(await browser.evaluate('caches.keys().then(k => JSON.stringify(k))'));
+  if (caches.join() !== `quorvane-${second}`) problems.push(`the caches after the update are ${caches.join(', ')}, not quorvane-${second} alone`);
+  again = await storedCoins();
+  if (again !== coins) problems.push(`after the update the saved coins are ${again}, not ${coins}`);
+  else say(`the second build runs, the first's cache is gone, and the saved coins are still ${again}`);
 
   const result = {
-    screen: `${screen.width * screen.scale}x${screen.height * screen.scale} at scale ${screen.scale}`,
+    screen: `${device} at scale ${screen.scale}`,
     first_frame_ms: Math.round(firstFrame),
     transfer_bytes: loaded.bytes,
     transfer_files: loaded.files,
+    builds: [first, second],
     coins,
     screenshot: shotFile,
-    frames: report,
   };
-  fs.writeFileSync(path.join(out, bench ? 'bench.json' : 'result.json'), JSON.stringify(result, null, 2) + '\n');
+  fs.writeFileSync(path.join(out, 'result.json'), JSON.stringify(result, null, 2) + '\n');
   console.log(JSON.stringify(result));
-  console.log(`web test: screenshot ${shotFile}`);
   return 0;
+
+  async function runBench(firstFrame, loaded, pixels) {
+    await tapButton('TapToPlayButton', 60);
+    await toLevelOne();
+    const gas = centre(await waitForTarget('GasPedal', 60));
+    say('the level is on: driving');
+    await touch('touchStart', [{ id: 1, ...gas }]);
+    await sleep(1000);
+    await browser.evaluate('Module.ccall("qv_web_frame_report", "string", ["number"], [1])');
+    const cpuBefore = processorSeconds(browser.proc.pid);
+    await sleep(8000);
+    const cpu = processorSeconds(browser.proc.pid) - cpuBefore;
+    const report = JSON.parse(await browser.evaluate('Module.ccall("qv_web_frame_report", "string", ["number"], [0])'));
+    const shotFile = path.join(out, `level-${device}.png`);
+    await screenshot(`level-${device}.png`);
+    await touch('touchEnd', []);
+    const result = {
+      screen: `${device} at scale ${screen.scale}`,
+      canvas: JSON.parse(pixels),
+      first_frame_ms: Math.round(firstFrame),
+      transfer_bytes: loaded.bytes,
+      screenshot: shotFile,
+      frames: report,
+      browser_cpu_ms_per_frame: report.frames ? (cpu * 1e3) / report.frames : null,
+    };
+    fs.writeFileSync(path.join(out, 'bench.json'), JSON.stringify(result, null, 2) + '\n');
+    console.log(JSON.stringify(result));
+    return 0;
+  }
+
+  // The manifest parses with every field an installed app needs, its icons are there at their
+  // sizes, the browser finds nothing against installing it, and the worker controls the page with
+  // the whole build in its cache.
+  async function checkInstallable(version) {
+    const m = await browser.send('Page.getAppManifest');
+    for (const e of m.errors || []) problems.push(`manifest: ${e.message}`);
+    const data = JSON.parse(m.data || '{}');
+    const want = { name: 'Quorvane', short_name: 'Quorvane', display: 'fullscreen', orientation: 'landscape' };
+    for (const [key, value] of Object.entries(want))
+      if (data[key] !== value) problems.push(`manifest: ${key} is ${data[key]}, not ${value}`);
+    for (const key of ['theme_color', 'background_color', 'start_url'])
+      if (!data[key]) problems.push(`manifest: no ${key}`);
+    for (const size of [192, 512]) {
+      const icon = (data.icons || []).find((i) => i.sizes === `${size}x${size}`);
+      const got = icon && await browser.evaluate(`fetch(${JSON.stringify(icon.src)}).then(r => r.blob())
+        .then(createImageBitmap).then(b => b.width + 'x' + b.height)`);
+      if (got !== `${size}x${size}`) problems.push(`manifest: the ${size} px icon is ${got || 'missing'}`);
+    }
+    const { installabilityErrors } = await browser.send('Page.getInstallabilityErrors');
+    for (const e of installabilityErrors || [])
+      problems.push(`not installable: ${e.errorId} ${(e.errorArguments || []).map((a) => a.value).join(' ')}`);
+    const worker = JSON.parse(await browser.evaluate(`(async () => {
+      const keys = await caches.keys();
+      const files = keys.length ? (await (await caches.open(keys[0])).keys()).length : 0;
+      return JSON.stringify({ controlled: !!navigator.serviceWorker.controller, keys, files });
+    })()`));
+    if (!worker.controlled) problems.push('the service worker does not control the page');
+    if (worker.keys.join() !== `quorvane-${version}`) problems.push(`the caches are ${worker.keys.join(', ') || 'none'}, not quorvane-${version}`);
+    if (worker.files !== buildFiles(root).length) problems.push(`the cache holds ${worker.files} files, not ${buildFiles(root).length}`);
+    say(`installable; the service worker controls the page, build ${version} cached (${worker.files} files)`);
+  }
+
+  // The page started again at `address`, as a player starts the app, until the game's first frame.
+  async function start(address, what) {
+    await browser.evaluate('window.qvOldPage = true');
+    await browser.send('Page.navigate', { url: address });
+    // While the old page goes, an evaluation can be cut off by the navigation itself; that is
+    // "not yet", not a failure.
+    const ms = await waitFor(what, 30, () =>
+      browser.evaluate('!window.qvOldPage && window.Module && Module.qvFirstFrameMs').catch(() => null));
+    say(`${what}: ${ms.toFixed(0)} ms after the navigation`);
+  }
+
+  // From the menu (or the modes, when Play was tapped already) to the first career level, on.
+  async function toLevelOne({ from = 'menu' } = {}) {
+    if (from === 'menu') await tapButton('PlayButton', 30);
+    await tapButton('CareerModeButton', 30);
+    await tapButton('CareerNextButton', 30);
+    await tapButton('CareerLevelButton1', 30);
+    await tapButton('StartButton', 60);
+  }
 
   // --- helpers -------------------------------------------------------------------------------
   async function targets() {
@@ -245,6 +370,7 @@ async function run() {
       const ad = all.find((t) => t.name === 'X');
       if (ad && name !== 'X') {
         say('closing a full-screen ad');
+        adsClosed++;
         await tapAt(centre(ad));
         await sleep(300);
         return null;
@@ -282,13 +408,55 @@ async function run() {
     await tap(name, seconds);
     say(`tapped ${name}`);
   }
-  // The coins in the preference file as the game last wrote it (0 before its first write).
-  async function storedCoins() {
+  // A number in the preference file as the game last wrote it (0 before its first write).
+  async function storedInt(key) {
     const text = await browser.evaluate(`(() => {
       try { return new TextDecoder().decode(FS.readFile("/data/prefs.json")); } catch (e) { return ""; }
     })()`);
-    return text ? (JSON.parse(text).int.Coins ?? 0) : 0;
+    return text ? (JSON.parse(text).int[key] ?? 0) : 0;
   }
+  function storedCoins() { return storedInt('Coins'); }
+}
+
+// The build's version, as its service worker names it.
+function buildVersion(dir) {
+  const m = /const VERSION = "([0-9a-f]+)"/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'));
+  if (!m) throw new Error(`${dir}/sw.js names no build version`);
+  return m[1];
+}
+
+function buildFiles(dir) {
+  const m = /const FILES = (\[[^\]]*\])/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'));
+  return m ? JSON.parse(m[1]) : [];
+}
+
+// A second build: the first with a changed page that says so, and its own service worker.
+function makeSecondBuild(from, to) {
+  fs.rmSync(to, { recursive: true, force: true });
+  fs.mkdirSync(to, { recursive: true });
+  for (const f of buildFiles(from).filter((f) => f !== './')) fs.copyFileSync(path.join(from, f), path.join(to, f));
+  fs.appendFileSync(path.join(to, 'quorvane-page.js'), '\nwindow.qvSecondBuild = true;\n');
+  execFileSync(process.execPath, [path.join(webSource, 'make_worker.mjs'),
+                                  path.join(webSource, 'service_worker.js'), to], { stdio: 'ignore' });
+}
+
+// Processor seconds of a process and every one below it (Chromium's page, GPU and other
+// processes), from /proc.
+function processorSeconds(top) {
+  const parent = new Map(), ticks = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8'); } catch { continue; }
+    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parent.set(Number(pid), Number(f[1]));
+    ticks.set(Number(pid), Number(f[11]) + Number(f[12]));
+  }
+  let sum = 0;
+  for (const [pid, t] of ticks) {
+    for (let p = pid; p > 1; p = parent.get(p) ?? 0)
+      if (p === top) { sum += t; break; }
+  }
+  return sum / 100;  // USER_HZ
 }
 
 // What the browser does when the page goes out of sight or comes back.

@@ -4,7 +4,10 @@
 //
 //   node serve.mjs --root DIR [--host 127.0.0.1] [--port 8080]
 //
-// Also imported by the browser test, which starts it on a free port of 127.0.0.1.
+// Also imported by the browser test, which starts it on a free port of 127.0.0.1 and steers it
+// through the server's `site`: the folder served (a second build over the first), whether it
+// answers at all (`offline`: every connection is dropped, as with no network), and the bytes it
+// sent (`sent`, `files`).
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -17,11 +20,18 @@ const types = {
   '.mjs': 'text/javascript; charset=utf-8', '.json': 'application/json',
   '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.png': 'image/png',
 };
+// The service worker must be fetched fresh to see a new build.
+const noStore = new Set(['sw.js']);
 
 export function startServer({ root, host = '127.0.0.1', port = 8080, log = () => {} }) {
-  root = path.resolve(root);
+  const site = { root: path.resolve(root), offline: false, sent: 0, files: {} };
   const gzipped = new Map();  // file -> { mtimeMs, body }
   const server = http.createServer((req, res) => {
+    if (site.offline) {
+      req.socket.destroy();
+      return;
+    }
+    const root = site.root;
     const url = new URL(req.url, 'http://x');
     let rel = decodeURIComponent(url.pathname);
     if (rel.endsWith('/')) rel += 'index.html';
@@ -43,7 +53,7 @@ export function startServer({ root, host = '127.0.0.1', port = 8080, log = () =>
       'Cross-Origin-Opener-Policy': 'same-origin',
       'Cross-Origin-Embedder-Policy': 'require-corp',
       'Cross-Origin-Resource-Policy': 'same-origin',
-      'Cache-Control': 'no-cache',
+      'Cache-Control': noStore.has(path.basename(file)) ? 'no-store' : 'no-cache',
       'Last-Modified': stat.mtime.toUTCString(),
     };
     if (req.headers['if-modified-since'] === headers['Last-Modified']) {
@@ -64,12 +74,16 @@ export function startServer({ root, host = '127.0.0.1', port = 8080, log = () =>
       body = fs.readFileSync(file);
     }
     headers['Content-Length'] = body.length;
+    if (req.method !== 'HEAD') {
+      site.sent += body.length;
+      site.files[rel] = (site.files[rel] || 0) + body.length;
+    }
     res.writeHead(200, headers);
     res.end(req.method === 'HEAD' ? undefined : body);
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(port, host, () => resolve(server));
+    server.listen(port, host, () => resolve(Object.assign(server, { site })));
   });
 }
 
