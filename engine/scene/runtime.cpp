@@ -306,8 +306,10 @@ void Runtime::update_lists() {
 
 const std::vector<Component*>& Runtime::live_list(std::type_index type,
                                                   bool (*match)(Component&)) {
-    auto [at, fresh] = live_.try_emplace(type, LiveList{match, {}});
-    if (fresh)
+    // Not a structured binding: clang 14 lets no lambda capture one.
+    const auto emplaced = live_.try_emplace(type, LiveList{match, {}});
+    const auto at = emplaced.first;
+    if (emplaced.second)
         for (Object* r : roots())
             r->walk([&](Object& o) {
                 for (auto& c : o.components())
