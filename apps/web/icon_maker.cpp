@@ -22,8 +22,10 @@ int main(int argc, char** argv) {
         }
         const auto rgb = qv::window::IconFont::render_rgb("quorvane_logo", px, 0.62f, background);
         std::string err;
-        if (rgb.empty()) err = "the badge could not be drawn (no icon font?)";
-        else qv::window::PngWriter::write(argv[i + 1], px, px, rgb.data(), err);
+        if (rgb.empty())
+            err = "the badge could not be drawn (no icon font?)";
+        else
+            qv::window::PngWriter::write(argv[i + 1], px, px, rgb.data(), err);
         if (!err.empty()) {
             std::cerr << "quorvane-icons: " << argv[i + 1] << ": " << err << "\n";
             return 1;

@@ -197,12 +197,26 @@
     if (!started) start_game();
     started = true;
   }
+  // A worker taking the page over: on a first visit, the one that has just fetched the build,
+  // and the game loads from it. Otherwise a newer build, made active at this start (by the
+  // page's word below, or by the browser itself as the last page of the old build went): the
+  // page comes again from it, unless its game is already on the screen, which plays on.
+  var had_worker = !!workers.controller;
+  workers.addEventListener('controllerchange', function () {
+    if (!had_worker) start_once();
+    else if (!window.Module.qvFirstFrameMs) location.reload();
+  });
   workers.register('sw.js').then(function (reg) {
     if (reg.waiting && workers.controller) {
       // A newer build was fetched while the last one played: this start is the moment to take it
-      // up, before the game has loaded anything. The page comes again, from the new build.
-      workers.addEventListener('controllerchange', function () { location.reload(); });
-      reg.waiting.postMessage('take-over');
+      // up, before the game has loaded anything. Should it never come to take over, the game
+      // starts all the same.
+      var next = reg.waiting;
+      next.addEventListener('statechange', function () {
+        if (next.state === 'activated' && !window.Module.qvFirstFrameMs) location.reload();
+      });
+      next.postMessage('take-over');
+      setTimeout(start_once, 5000);
       return;
     }
     if (workers.controller || !reg.installing) {
@@ -213,7 +227,6 @@
     // loads the game from its cache (not a second time from the server). Should the worker fail,
     // the game loads from the server.
     var worker = reg.installing;
-    workers.addEventListener('controllerchange', start_once);
     worker.addEventListener('statechange', function () {
       if (worker.state === 'redundant') start_once();
     });

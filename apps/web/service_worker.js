@@ -33,7 +33,8 @@ self.addEventListener('message', (event) => {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
-  // The page's options are in its address (?arg=...): the same file whatever they are.
-  event.respondWith(caches.open(CACHE).then((cache) =>
-    cache.match(request, { ignoreSearch: true }).then((hit) => hit || fetch(request))));
+  // The page's options are in its address (?arg=...): the same file whatever they are. Once a
+  // newer build has removed this one's cache, its last page is answered by the network.
+  event.respondWith(caches.match(request, { cacheName: CACHE, ignoreSearch: true })
+    .then((hit) => hit || fetch(request)));
 });

@@ -40,7 +40,7 @@ struct Page {
     std::string stored_signature;
     double last_frame_ms = 0;
     bool drawn = false;
-    int online = -1;  // the browser's word on the network, as last told to the game
+    int online = -1;       // the browser's word on the network, as last told to the game
     FrameStats intervals;  // from one animation callback to the next
     FrameStats work;       // the game's frame and its drawing calls
 };
@@ -88,8 +88,8 @@ void size_canvas() {
         css_w < 1 || css_h < 1)
         return;
     const double ratio = emscripten_get_device_pixel_ratio();
-    const qv::Vec2 want = page.app->surface_size(
-        {static_cast<float>(std::round(css_w * ratio)), static_cast<float>(std::round(css_h * ratio))});
+    const qv::Vec2 want = page.app->surface_size({static_cast<float>(std::round(css_w * ratio)),
+                                                  static_cast<float>(std::round(css_h * ratio))});
     int w = 0, h = 0;
     emscripten_get_canvas_element_size("#canvas", &w, &h);
     if (w != static_cast<int>(want.x) || h != static_cast<int>(want.y))

@@ -184,8 +184,8 @@ std::vector<std::uint8_t> IconFont::render_rgb(std::string_view picture, int px,
                                                             TTF_CloseFont);
         if (!font) return {};
         SDL_Surface* glyph = TTF_RenderGlyph32_Blended(font.get(), l.code, {255, 255, 255, 255});
-        SDL_Surface* s = glyph ? SDL_ConvertSurfaceFormat(glyph, SDL_PIXELFORMAT_ABGR8888, 0)
-                               : nullptr;
+        SDL_Surface* s =
+            glyph ? SDL_ConvertSurfaceFormat(glyph, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
         SDL_FreeSurface(glyph);
         if (!s) return {};
         const float k = static_cast<float>(box) / static_cast<float>(std::max(s->w, s->h));
@@ -196,7 +196,8 @@ std::vector<std::uint8_t> IconFont::render_rgb(std::string_view picture, int px,
             for (int x = 0; x < w; ++x) {
                 const int sx = std::min(s->w - 1, static_cast<int>(x / k));
                 const int sy = std::min(s->h - 1, static_cast<int>(y / k));
-                const auto* src = static_cast<const std::uint8_t*>(s->pixels) + sy * s->pitch + sx * 4;
+                const auto* src =
+                    static_cast<const std::uint8_t*>(s->pixels) + sy * s->pitch + sx * 4;
                 const float a = src[3] / 255.f;
                 const int dx = x0 + x, dy = y0 + y;
                 if (a <= 0 || dx < 0 || dy < 0 || dx >= px || dy >= px) continue;

@@ -35,7 +35,8 @@ Vec2 WindowApp::surface_size(Vec2 screen) {
     if (!session_ || !session_->game) return screen;
     Session& s = *session_;
     s.scene->set_render_scale(RenderScale{RenderScale::kMax});
-    s.surface = RenderScale::target_size(screen, s.world_scale.for_frame(screen, s.rt().quality_level()));
+    s.surface =
+        RenderScale::target_size(screen, s.world_scale.for_frame(screen, s.rt().quality_level()));
     return *s.surface;
 }
 

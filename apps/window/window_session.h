@@ -50,7 +50,7 @@ struct WindowApp::Session final : app::ScriptHost {
     std::optional<app::Script> script;
     std::unique_ptr<app::ScriptRunner> runner;
     std::unique_ptr<SceneReload> reload;  // a designer's edits, seen at once
-    RenderScale world_scale;  // the command line's or the settings'
+    RenderScale world_scale;              // the command line's or the settings'
     // The drawing surface's size where the host sizes it (WindowApp::surface_size): SDL's own
     // figure is the screen's.
     std::optional<Vec2> surface;
