@@ -227,19 +227,6 @@ Object* player_car(Runtime& rt) {
     return found;
 }
 
-// The way points of the level the car drives in: the `Route` beside the car, in order.
-std::vector<Vec3> route_of(const Object& car) {
-    std::vector<Vec3> out;
-    for (const Object* level = car.parent(); level; level = level->parent())
-        for (const auto& child : level->children())
-            if (child->name == "Route") {
-                for (const auto& wp : child->children())
-                    out.push_back(wp->transform().position());
-                return out;
-            }
-    return out;
-}
-
 float flat_distance(const Vec3& a, const Vec3& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
@@ -248,7 +235,7 @@ float flat_distance(const Vec3& a, const Vec3& b) {
 // the stretch that passes nearest the target, and then the target itself.
 std::vector<Vec3> line_to(const Object& car, const Vec3& goal) {
     const Vec3 from = car.transform().position();
-    std::vector<Vec3> route = route_of(car);
+    std::vector<Vec3> route = game::level_route(car);
     // The trail gathers the way points passed onto the car's nose; they are behind it now.
     std::size_t first = 0;
     while (first < route.size() && flat_distance(route[first], from) < 8) ++first;
@@ -306,7 +293,8 @@ void ScriptRunner::start_drive_to(const ScriptLine& l) {
     d.target = target->ref();
     d.target_name = l.arg(0);
     d.cap_ms = l.args.size() > 1 ? l.float_arg(1) / 3.6f : 1e3f;
-    d.pilot.set_path(line_to(*car, target->transform().position()));
+    d.aimed_at = target->transform().position();
+    d.pilot.set_path(line_to(*car, d.aimed_at));
     d.budget = kDriveToSlack + d.pilot.length() / kDriveToSlowPace;
     d.give_up_at = rt.clock().unscaled_time() + d.budget;
     for (const char* axis : {"Vertical", "Horizontal", "Brake"}) held_axes_.push_back(axis);
@@ -352,6 +340,11 @@ bool ScriptRunner::steer_drive_to() {
     if (rt.clock().unscaled_time() >= d.give_up_at)
         return finish("not there in " + std::to_string(static_cast<int>(d.budget)) +
                       " s, " + where());
+    // A target that moves (a fleeing car carries its goal) is followed where it has gone.
+    if (flat_distance(target->transform().position(), d.aimed_at) > 3) {
+        d.aimed_at = target->transform().position();
+        d.pilot.set_path(line_to(*car, d.aimed_at));
+    }
     const CarInputs in = d.pilot.drive(*controller, rt.clock().delta_time(), d.cap_ms);
     rt.input().set_axis("Vertical", in.throttle);
     rt.input().set_axis("Horizontal", in.steer);

@@ -86,6 +86,7 @@ private:
         Ref<Object> target;
         std::string target_name;
         game::Pilot pilot;
+        Vec3 aimed_at{0, 0, 0};  // where the target was when the line was laid
         float cap_ms = 0;
         double budget = 0;  // seconds
         double give_up_at = 0;

@@ -18,7 +18,7 @@ namespace qv::game {
 namespace {
 
 constexpr float kCarLength = 4.6f;     // nose to tail, with a little to spare
-constexpr float kLaneHalfWidth = 2.3f;  // what counts as in a car's lane, either side of it
+constexpr float kLaneHalfWidth = 2.0f;  // what counts as in a car's lane, either side of it
 constexpr float kLookAhead = 45;       // metres a driver watches the road ahead
 constexpr float kClearOfPlayer = 30;   // no car is put this near the player's car
 constexpr float kSirenReach = 50;      // metres at which a siren makes a car pull over
@@ -290,7 +290,7 @@ void Traffic::update() {
             const Vec3 d = seen_[j].position - me.position;
             const float ahead = glm::dot(d, me.forward);
             if (ahead <= 0 || ahead > kLookAhead) continue;
-            if (std::fabs(glm::dot(d, me.right) - car.offset) > kLaneHalfWidth + ahead * 0.04f)
+            if (std::fabs(glm::dot(d, me.right) - car.offset) > kLaneHalfWidth + ahead * 0.02f)
                 continue;
             const float gap = ahead - kCarLength;
             const float keep = 3 + 0.9f * std::max(0.f, v);

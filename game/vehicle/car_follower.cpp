@@ -276,6 +276,16 @@ CarInputs Pilot::drive(const CarController& car, float dt, float cap_ms) {
 
 // ------------------------------------------------------------------------------- CarFollower
 
+std::vector<Vec3> level_route(const Object& car) {
+    std::vector<Vec3> out;
+    for (const Object* level = car.parent(); level; level = level->parent())
+        if (const Object* route = level->child("Route")) {
+            for (const auto& wp : route->children()) out.push_back(wp->transform().position());
+            break;
+        }
+    return out;
+}
+
 void CarFollower::set_line(std::vector<Vec3> line, bool looped) {
     given_line_ = true;
     pilot_.set_path(std::move(line), looped);
@@ -287,6 +297,7 @@ void CarFollower::start() {
     at.reserve(points.size());
     for (const auto& r : points)
         if (const Object* o = r.get()) at.push_back(o->transform().position());
+    if (points.empty()) at = level_route(object());
     pilot_.set_path(std::move(at), loop);
 }
 

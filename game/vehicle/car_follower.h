@@ -81,11 +81,14 @@ private:
     float reversing_for_ = 0;
 };
 
+// The way points of the level a car drives in: the `Route` of the nearest parent that has one.
+std::vector<Vec3> level_route(const qv::Object& car);
+
 // A car that drives itself along way points: traffic in its lane, a suspect on its escape. It
 // sets the car's own inputs (the car is `selfDriven`), at `speedKmh` or what the bends allow.
 class CarFollower : public qv::Component {
 public:
-    std::vector<qv::Ref<qv::Object>> points;  // the way points, in order
+    std::vector<qv::Ref<qv::Object>> points;  // the way points, in order; none: the level's Route
     bool loop = false;                        // back to the first point after the last
     float speedKmh = 50;
 

@@ -16,6 +16,8 @@
 #include "engine/scene/runtime.h"
 #include "engine/scene/runtime_options.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/physics/trigger_events.h"
+#include "game/gameplay/suspect.h"
 #include "game/gameplay/traffic.h"
 #include "game/vehicle/car_follower.h"
 #include "game/vehicle/police_siren_sound.h"
@@ -36,7 +38,8 @@ Json pos(float x, float y, float z) {
 // the player's car, and the traffic with the fields given.
 class TrafficWorld : public ::testing::Test {
 protected:
-    void build(const Json& traffic, Vec3 player_at, bool crossroads = false, float length = 360) {
+    void build(const Json& traffic, Vec3 player_at, bool crossroads = false, float length = 360,
+               Json extra = Json::array()) {
         rt_ = std::make_unique<Runtime>(
             RuntimeOptions{.content_dir = kContent, .data_dir = data_.path()});
         rt_->set_physics(make_bullet_physics(*rt_));
@@ -55,6 +58,7 @@ protected:
                {{"type", "PoliceSirenSound"}}}}},
             {{"name", "Traffic"}, {"components", {traffic}}},
         });
+        for (auto& e : extra) level_kids.push_back(e);
         if (crossroads) {
             level_kids.push_back(
                 {{"name", "Junctions"},
@@ -225,6 +229,48 @@ TEST_F(TrafficWorld, ACarIsPushedAndSpunByAHitAndDrivesOn) {
     run(12);
     EXPECT_NEAR(car.transform().position().x, 3, 1.5f) << "it did not find its lane again";
     EXPECT_GT(kmh(car), 15.f);
+}
+
+// A chase: the suspect waits for the player to set off, flees down the road with the goal riding
+// on it, and the player's car driven at it through the player's axes catches it, which is
+// entering the goal; nothing else (the suspect itself, the traffic it passes) enters it.
+TEST_F(TrafficWorld, TheGoalRidesOnTheSuspectAndCatchingItIsReachingIt) {
+    const Json suspect = {
+        {"prefab", "SuspectCar"},
+        {"name", "Suspect"},
+        {"position", pos(0, 0.45f, 40)},
+        {"components", {{{"type", "Suspect"}, {"speedKmh", 70}, {"lead", 30}}}},
+        {"children",
+         {{{"prefab", "CatchZone"}, {"name", "Goal"}, {"components", {{{"type", "TriggerEvents"}}}}}}}};
+    build(traffic_fields({"with", "against"}, 1.5f, 4), {0, 0, 0}, false, 600,
+          Json::array({suspect}));
+    Object& goal = *rt_->find_object("Level/Suspect/Goal");
+    auto& entries = *goal.get_component<TriggerEvents>();
+    run(3);
+    EXPECT_NEAR(goal.transform().position().z, 40, 1) << "it fled before the chase began";
+    EXPECT_FALSE(rt_->find_object("Level/Suspect")->get_component<Suspect>()->fleeing());
+
+    Pilot chaser;
+    chaser.set_path(level_route(player()));
+    auto& controller = *player().get_component<CarController>();
+    float furthest = 0;
+    for (int i = 0; i < 60 * 60 && entries.entries() == 0; ++i) {
+        Vec3 aim = goal.transform().position();
+        std::vector<Vec3> line = level_route(player());
+        std::erase_if(line, [&](const Vec3& p) { return p.z >= aim.z; });
+        line.push_back(aim);
+        chaser.set_path(line);
+        const CarInputs in = chaser.drive(controller, 1.f / 60, 60);
+        rt_->input().set_axis("Vertical", in.throttle);
+        rt_->input().set_axis("Horizontal", in.steer);
+        rt_->input().set_axis("Brake", in.brake);
+        run(1.0 / 60);
+        furthest = std::max(furthest, goal.transform().position().z);
+    }
+    EXPECT_EQ(entries.entries(), 1) << "never caught";
+    EXPECT_GT(furthest, 90) << "the goal did not go with the suspect";
+    const Vec3 caught_at = player().transform().position();
+    EXPECT_LT(glm::length(caught_at - goal.transform().position()), 7);
 }
 
 }  // namespace
