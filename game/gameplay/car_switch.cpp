@@ -25,8 +25,12 @@ CarController* controller_of(Collider& c) {
 
 void CarSwitch::on_trigger_enter(Collider& other) {
     if (other.object().tag == kPlayerTag) {
-        if (CarController* arriving = controller_of(other)) arriving->set_enabled(false);
-        GameManager::instance(runtime()).with([](GameManager& g) { g.StartTransiction(); });
+        CarController* arriving = controller_of(other);
+        if (arriving) arriving->set_enabled(false);
+        GameManager::instance(runtime()).with([arriving](GameManager& g) {
+            if (arriving) g.NotePlayerCar(arriving->object());
+            g.StartTransiction();
+        });
         // A scheduled call, not a routine: it must survive this switch point hiding itself.
         invoke(kHandOverSeconds, [this] { ShiftingControls(); });
         if (Object* finish = FinishTrigger.get()) finish->set_active(true);
@@ -35,8 +39,10 @@ void CarSwitch::on_trigger_enter(Collider& other) {
 }
 
 void CarSwitch::ShiftingControls() {
-    if (Object* car = Car.get())
-        if (auto* cc = car->get_component<CarController>()) cc->set_enabled(true);
+    Object* car = Car.get();
+    if (!car) return;
+    GameManager::instance(runtime()).with([car](GameManager& g) { g.TakeOver(*car); });
+    if (auto* cc = car->get_component<CarController>()) cc->set_enabled(true);
 }
 
 void CarSwitch::bind(Binder<CarSwitch>& b) {

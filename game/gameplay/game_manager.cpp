@@ -13,8 +13,8 @@
 #include "engine/ui/ui.h"
 #include "game/ads/adsmanager.h"
 #include "game/ads/remote_config_manager.h"
-#include "game/gameplay/completion_trigger.h"
 #include "game/flow/scene_names.h"
+#include "game/gameplay/completion_trigger.h"
 #include "game/gameplay/count_down.h"
 #include "game/menu/main_menu_handler.h"
 #include "game/progress/counters.h"
@@ -296,17 +296,49 @@ void GameManager::Settings_Back() {
     });
 }
 
-void GameManager::ToggleSiren() {
+PoliceSirenSound* GameManager::player_siren() {
+    PoliceSirenSound* driven = nullptr;
+    PoliceSirenSound* only = nullptr;
+    int player_cars = 0;
     for (auto* list : {&Levels, &StuntLevels, &CountryLevels})
         for (const auto& level : *list) {
             Object* shown = level.get();
             if (!shown || !shown->active_in_hierarchy()) continue;
-            shown->walk([](Object& car) {
+            shown->walk([&](Object& car) {
                 auto* controller = car.get_component<CarController>();
                 auto* siren = car.get_component<PoliceSirenSound>();
-                if (controller && siren && controller->driven()) siren->ToggleSiren();
+                if (!controller || !siren || controller->selfDriven) return;
+                if (controller->driven() && !driven) {
+                    driven = siren;
+                    player_car_ = car.ref();
+                }
+                ++player_cars;
+                only = siren;
             });
         }
+    if (driven) return driven;
+    if (Object* car = player_car_.get())
+        if (auto* siren = car->get_component<PoliceSirenSound>()) return siren;
+    // Not driving yet or any more, and never seen driving: a level has one car for the player.
+    return player_cars == 1 ? only : nullptr;
+}
+
+void GameManager::ToggleSiren() {
+    if (PoliceSirenSound* siren = player_siren()) siren->ToggleSiren();
+}
+
+void GameManager::NotePlayerCar(Object& car) {
+    player_car_ = car.ref();
+}
+
+void GameManager::TakeOver(Object& car) {
+    PoliceSirenSound* left = player_siren();
+    player_car_ = car.ref();
+    auto* next = car.get_component<PoliceSirenSound>();
+    // The siren is the player's, not the car's: one left on behind would sound on for good.
+    if (!left || left == next || !left->isSirenOn) return;
+    left->ToggleSiren();
+    if (next && !next->isSirenOn) next->ToggleSiren();
 }
 
 void GameManager::Double_Coin() {

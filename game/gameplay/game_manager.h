@@ -7,8 +7,8 @@
 #include "engine/core/routine.h"
 #include "engine/scene/assets.h"
 #include "engine/scene/component.h"
-#include "engine/scene/runtime.h"
 #include "engine/scene/registry.h"
+#include "engine/scene/runtime.h"
 
 namespace qv {
 class Animator;
@@ -20,6 +20,7 @@ namespace qv::game {
 
 class CarMaterialManager;
 class CarMaterialManagerCountry;
+class PoliceSirenSound;
 
 // The level manager: brings a level up when its scene starts (ads, objective panel, the level
 // object chosen by "LevelIndex", the start report, the stored look) and offers the pause,
@@ -85,8 +86,14 @@ public:
     void Settings_GamePlay();
     void Settings_Back();
 
-    // The siren button: the siren of the car being driven, not of every car of the mode.
+    // The siren button: the siren of the player's car, not of every car of the mode. That is
+    // the car being driven; while none is (a switch point's hand-over, the win), the car the
+    // player last drove.
     void ToggleSiren();
+    // A switch point's hand-over: the car the player arrived in stays the player's until
+    // TakeOver, which passes the player, and a siren that sounds, to the car that takes over.
+    void NotePlayerCar(qv::Object& car);
+    void TakeOver(qv::Object& car);
 
     // The level's double-coins button: asks the menu controller's rewarded doubling.
     void Double_Coin();
@@ -107,6 +114,8 @@ private:
     // level over the menu.
     void LeaveLevel();
 
+    PoliceSirenSound* player_siren();
+
     qv::Routine ObjectiveRoutine();
     qv::Routine ReturnToMenuRoutine(double delay);
     qv::Routine NextLevelCountdown(double duration);
@@ -117,6 +126,7 @@ private:
     bool next_level_requested_ = false;
     bool leaving_ = false;
     qv::Scheduler::Id countdown_ = 0;
+    qv::Ref<qv::Object> player_car_;  // the car the player drives or last drove
 };
 
 }  // namespace qv::game

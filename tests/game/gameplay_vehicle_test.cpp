@@ -162,6 +162,67 @@ TEST_F(VehicleTest, TheSirenSoundsOnlyOnTheDrivenCar) {
     EXPECT_FALSE(comp<PoliceSirenSound>("Shown/Driven").isSirenOn);
 }
 
+// After a switch point the siren button still speaks for the player's car: during the hand-over
+// the car the player arrived in, then the car that took over, which a sounding siren follows;
+// and during the win, when no car is driven, the car that won.
+class SwitchSirenTest : public VehicleTest {
+protected:
+    void SetUp() override {
+        const Json siren = {{"type", "PoliceSirenSound"}};
+        Json level = object("Level", true);
+        level["children"] = {
+            car("Arriving", {0, 0, 0}, {siren}), car("Next", {50, 0, 0}, {siren}, false),
+            object("Switch", true,
+                   {{{"type", "CarSwitch"}, {"Car", "Next"}, {"FinishTrigger", "Finish"}}}),
+            object("Finish", false)};
+        level["children"][0]["tag"] = "Player";
+        enter_level(level_scene({level}, {{"Levels", {"L0", "Level"}}}));
+    }
+    bool on(const char* car) {
+        return comp<PoliceSirenSound>(std::string("Level/") + car).isSirenOn;
+    }
+    void press() { comp<GameManager>("GM").ToggleSiren(); }
+    void drive_in() {
+        rt().deliver_trigger_enter(obj("Level/Switch"), comp<BoxCollider>("Level/Arriving"));
+    }
+};
+
+TEST_F(SwitchSirenTest, ASirenOnForTheFirstCarFollowsThePlayerAndCanBeTurnedOff) {
+    press();
+    ASSERT_TRUE(on("Arriving"));
+    drive_in();
+    rt().run_for(3.1);
+    EXPECT_FALSE(on("Arriving")) << "left behind, it would sound for good";
+    EXPECT_TRUE(on("Next"));
+    press();
+    EXPECT_FALSE(on("Next"));
+    EXPECT_FALSE(on("Arriving"));
+}
+
+TEST_F(SwitchSirenTest, DuringTheHandOverTheButtonActsOnTheCarThePlayerArrivedIn) {
+    drive_in();
+    rt().run_for(1.0);
+    press();
+    EXPECT_TRUE(on("Arriving"));
+    press();
+    EXPECT_FALSE(on("Arriving"));
+    press();
+    rt().run_for(2.1);
+    EXPECT_FALSE(on("Arriving"));
+    EXPECT_TRUE(on("Next"));
+}
+
+TEST_F(SwitchSirenTest, DuringTheWinTheButtonActsOnTheCarThatWon) {
+    drive_in();
+    rt().run_for(3.1);
+    comp<CarController>("Level/Next").set_enabled(false);  // the win panel stops the driving
+    press();
+    EXPECT_TRUE(on("Next"));
+    EXPECT_FALSE(on("Arriving"));
+    press();
+    EXPECT_FALSE(on("Next"));
+}
+
 // --- refused content -------------------------------------------------------------------------
 
 TEST_F(VehicleTest, CarsWithoutARigidBodyAreRefusedAtLoad) {
