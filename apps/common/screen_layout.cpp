@@ -168,7 +168,38 @@ std::vector<std::string> ScreenLayout::faults(Runtime& rt, const platform::Local
                 }
         if (!what.empty()) out.push_back(e.object->path() + ": " + what + " " + rect_text(e.rect));
     }
+    thumb_faults(elements, from, window, out);
     return out;
+}
+
+void ScreenLayout::thumb_faults(const std::vector<UiElement>& elements, std::size_t from,
+                                Vec2 window, std::vector<std::string>& out) const {
+    const float dp = window.x / std::max(1.f, dp_width_);  // window pixels per dp
+    std::vector<const UiElement*> controls;
+    for (std::size_t i = from; i < elements.size(); ++i) {
+        const UiElement& e = elements[i];
+        if (!e.object->get_component<DrivingControl>() || !matters(*e.object)) continue;
+        controls.push_back(&e);
+        const Vec2 side = e.rect.size() / dp;
+        if (side.x + 0.5f < DrivingControl::kSide || side.y + 0.5f < DrivingControl::kSide) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, ": %.0fx%.0f dp, under a thumb's %.0f", side.x, side.y,
+                          DrivingControl::kSide);
+            out.push_back(e.object->path() + buf);
+        }
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const UiRect &a = controls[i]->rect, &b = controls[j]->rect;
+            const float gx = std::max({0.f, b.min.x - a.max.x, a.min.x - b.max.x});
+            const float gy = std::max({0.f, b.min.y - a.max.y, a.min.y - b.max.y});
+            const float gap = std::max(gx, gy) / dp;
+            if (gap + 0.5f >= DrivingControl::kGap) continue;
+            char buf[64];
+            std::snprintf(buf, sizeof buf, ": %.0f dp from ", gap);
+            out.push_back(controls[i]->object->path() + buf + controls[j]->object->path() +
+                          ", under " + std::to_string(static_cast<int>(DrivingControl::kGap)));
+        }
 }
 
 bool modal_up(const platform::LocalServices& s) {

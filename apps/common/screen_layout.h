@@ -58,11 +58,16 @@ public:
     // shown text with something in it that lies under an ad view or off the window. While a
     // full-screen ad or a service's dialog is up the game takes no taps, so nothing behind it
     // counts; nor does what lies under a panel's shade over the whole canvas. Each fault reads "PATH: under the banner (x0,y0 x1,y1)".
+    // A shown driving control (DrivingControl) smaller than 48 dp a side, or nearer than 12 dp
+    // to another, is a fault too: "PATH: 40x52 dp, under a thumb's 48", "PATH: 8 dp from
+    // OTHER, under 12". A dp is the window's width over the ad SDK's screen width in dp.
     std::vector<std::string> faults(Runtime& rt, const platform::LocalServices& s,
                                     Vec2 window) const;
 
 private:
     UiLayout canvas_for(const std::vector<AdOnScreen>& shown, Vec2 window) const;
+    void thumb_faults(const std::vector<UiElement>& elements, std::size_t from, Vec2 window,
+                      std::vector<std::string>& out) const;
 
     float dp_width_;
     bool reserve_ = true;

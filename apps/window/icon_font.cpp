@@ -17,7 +17,8 @@ constexpr std::uint32_t kCircle = 0xf111, kStar = 0xf005, kLock = 0xf023, kVideo
                         kWrench = 0xf0ad, kRoad = 0xf018, kRocket = 0xf135, kTree = 0xf1bb,
                         kTrophy = 0xf091, kGift = 0xf06b, kBrush = 0xf1fc, kWheel = 0xf1cd,
                         kPlate = 0xf2c2, kPause = 0xf04c, kHome = 0xf015, kRedo = 0xf01e,
-                        kFlag = 0xf11e, kTachometer = 0xf0e4, kUsd = 0xf155;
+                        kFlag = 0xf11e, kTachometer = 0xf0e4, kUsd = 0xf155,
+                        kArrowUp = 0xf062, kCamera = 0xf030;
 
 struct Layer {
     std::uint32_t code;
@@ -65,6 +66,8 @@ constexpr Picture kPictures[] = {
     {"pause", {{{kPause, 1, kWhite}}}, 1},
     {"home", {{{kHome, 1, kWhite}}}, 1},
     {"restart", {{{kRedo, 1, kWhite}}}, 1},
+    {"lift", {{{kArrowUp, 1, kWhite}}}, 1},
+    {"camera", {{{kCamera, 1, kWhite}}}, 1},
     {"flag", {{{kFlag, 1, kWhite}}}, 1},
     {"speedometer", {{{kTachometer, 1, kWhite}}}, 1},
 };

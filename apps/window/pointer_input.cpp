@@ -91,7 +91,10 @@ void PointerInput::handle(const SDL_Event& e, Input& in) {
             in.set_mouse_position(p);
             in.add_frame_axis("Mouse X", static_cast<float>(e.motion.xrel) / kMouseAxisPixels);
             in.add_frame_axis("Mouse Y", -static_cast<float>(e.motion.yrel) / kMouseAxisPixels);
-            if (touches_.count(kMouseFinger)) touch(in, kMouseFinger, TouchPhase::Moved, p);
+            if (touches_.count(kMouseFinger)) {
+                touch(in, kMouseFinger, TouchPhase::Moved, p);
+                if (on_move) on_move(kMouseFinger, p);
+            }
             return;
         }
         case SDL_MOUSEWHEEL:
@@ -124,6 +127,7 @@ void PointerInput::handle(const SDL_Event& e, Input& in) {
                 if (on_press) on_press(finger, p);
             } else if (e.type == SDL_FINGERMOTION) {
                 touch(in, finger, TouchPhase::Moved, p);
+                if (on_move) on_move(finger, p);
             } else {
                 touch(in, finger, TouchPhase::Ended, p);
                 fingers_.erase(it);

@@ -21,6 +21,8 @@ public:
     // A finger (or the mouse's primary button, finger 0) went down or up at `p`.
     std::function<void(int finger, Vec2 p)> on_press;
     std::function<void(int finger, Vec2 p)> on_release;
+    // A finger (or the mouse with its primary button held) that is down moved to `p`.
+    std::function<void(int finger, Vec2 p)> on_move;
 
     // The size of the window in SDL's event coordinates and in drawable pixels.
     void set_window(Vec2 event_size, Vec2 pixel_size);

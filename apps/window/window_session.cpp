@@ -51,28 +51,18 @@ void WindowApp::Session::press_back() {
 }
 
 void WindowApp::Session::on_press(int finger, Vec2 p) {
-    if (auto old = presses.find(finger); old != presses.end()) lift(finger);
+    presses.up(finger);
     if (overlays->modal_up(game->services())) return;
-    if (Button* b = ui->button_at(p)) {
-        presses[finger] = b->weak_from_this();
-        b->set_pressed(true);
-    }
+    presses.down(finger, ui->button_at(p));
 }
 
-Button* WindowApp::Session::lift(int finger) {
-    auto it = presses.find(finger);
-    if (it == presses.end()) return nullptr;
-    Button* b = as_button(it->second);
-    presses.erase(it);
-    if (!b) return nullptr;
-    bool still = false;
-    for (auto& [f, w] : presses) still = still || as_button(w) == b;
-    if (!still) b->set_pressed(false);
-    return b;
+void WindowApp::Session::on_move(int finger, Vec2 p) {
+    if (overlays->modal_up(game->services())) return;
+    presses.move(finger, ui->button_at(p));
 }
 
 void WindowApp::Session::on_release(int finger, Vec2 p) {
-    Button* pressed = lift(finger);
+    Button* pressed = presses.up(finger);
     if (overlays->tap(game->services(), p)) return;
     // A tap clicks the button it began on, if it also ends there.
     if (pressed && ui->button_at(p) == pressed) pressed->click();

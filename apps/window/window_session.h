@@ -25,6 +25,7 @@
 #include "apps/window/ui_renderer.h"
 #include "apps/window/wheel_poses.h"
 #include "apps/window/window_app.h"
+#include "engine/ui/finger_presses.h"
 #include "engine/ui/ui.h"
 
 namespace qv::window {
@@ -61,8 +62,8 @@ struct WindowApp::Session final : app::ScriptHost {
     FrameStats process_cpu;  // CPU time of the whole process per frame, the driver's threads too
     FrameStats cpu_stats;    // the game's frame and the drawing calls, before the driver draws
     FrameStats draw_calls, vertices, state_changes;
-    // The button each finger went down on (finger 0 is the mouse), held pressed until it lifts.
-    std::map<int, std::weak_ptr<Component>> presses;
+    // The button each finger holds (finger 0 is the mouse), pressed until it lifts.
+    FingerPresses presses;
     static constexpr int kScriptFinger = 9;  // the script's finger, apart from the player's
     bool offscreen = false;
     const void* last_scene = nullptr;
@@ -108,14 +109,8 @@ struct WindowApp::Session final : app::ScriptHost {
     // --- input ---------------------------------------------------------------------------------
     void press_back();
 
-    static Button* as_button(const std::weak_ptr<Component>& w) {
-        return dynamic_cast<Button*>(w.lock().get());
-    }
-
     void on_press(int finger, Vec2 p);
-
-    // The finger's button is let go unless another finger still holds it.
-    Button* lift(int finger);
+    void on_move(int finger, Vec2 p);
 
     void on_release(int finger, Vec2 p);
 

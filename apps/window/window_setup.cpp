@@ -126,6 +126,7 @@ bool WindowApp::Session::start_game() {
     overlays->set_icons(icons.get());
     pointer.on_press = [this](int finger, Vec2 p) { on_press(finger, p); };
     pointer.on_release = [this](int finger, Vec2 p) { on_release(finger, p); };
+    pointer.on_move = [this](int finger, Vec2 p) { on_move(finger, p); };
     try {
         game->start();
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@ void AdAside::bind(Binder<AdAside>& b) {
     b.field("align", &AdAside::align).field("margin", &AdAside::margin);
 }
 QV_COMPONENT(AdAside);
+QV_COMPONENT(DrivingControl);
 
 float UiLayout::canvas_scale(Vec2 window) const {
     if (reference_.x <= 0 || reference_.y <= 0) return 1;

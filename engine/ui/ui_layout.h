@@ -75,6 +75,15 @@ public:
     static void bind(Binder<AdAside>& b);
 };
 
+// A control a thumb drives with (a pedal, the steering, the gear, the siren): the layout check
+// holds it to at least kSide density-independent pixels a side and kGap from every other
+// driving control, the sizes a thumb hits without looking.
+class DrivingControl : public Component {
+public:
+    static constexpr float kSide = 48, kGap = 12;
+    static void bind(Binder<DrivingControl>&) {}
+};
+
 // Lays the interface out the way a phone canvas would: the topmost RectTransform of each tree is
 // the canvas and covers the window's safe area; its units are reference pixels, scaled uniformly
 // so that the reference resolution fits the safe area (the smaller of the two ratios). Below it

@@ -206,10 +206,10 @@ bool overlap(const Box& a, const Box& b) {
 }
 
 // A touch player drives with the pedals and arrows, and the gear toggle swaps the gas pedal for
-// one that backs up; in either gear the controls shown together stay apart and above the bottom
-// banner.
-TEST_P(ContentLevelsTest, DrivingControlsHoldTheirAxesClearOfEachOtherAndOfTheBanner) {
-    constexpr float kBannerHeight = 87;
+// one that backs up; in either gear the controls shown together stay apart. The banner is kept
+// clear by the layout, which lifts the canvas above its strip; the layout check holds that,
+// and the controls' thumb sizes, at every screen size (tests/window/thumb_controls_test.cpp).
+TEST_P(ContentLevelsTest, DrivingControlsHoldTheirAxesClearOfEachOther) {
     auto scene = load(GetParam().scene);
     Object* panel = nullptr;
     for (auto& root : scene->roots())
@@ -277,8 +277,7 @@ TEST_P(ContentLevelsTest, DrivingControlsHoldTheirAxesClearOfEachOtherAndOfTheBa
         const auto shown = shown_in(g);
         for (std::size_t i = 0; i < shown.size(); ++i) {
             const auto& [name, b] = shown[i];
-            EXPECT_GE(b.y0, kBannerHeight) << name;
-            EXPECT_TRUE(b.x0 >= 0 && b.x1 <= 1280 && b.y1 <= 720) << name;
+            EXPECT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= 1280 && b.y1 <= 720) << name;
             for (std::size_t j = i + 1; j < shown.size(); ++j)
                 EXPECT_FALSE(overlap(b, shown[j].second)) << name << " and " << shown[j].first;
         }
