@@ -122,32 +122,35 @@ void CarController::on_destroy() {
 }
 
 void CarController::bind(Binder<CarController>& b) {
-    b.field("maxMotorForce", &CarController::maxMotorForce)
-        .field("maxBrakeForce", &CarController::maxBrakeForce)
-        .field("handbrakeForce", &CarController::handbrakeForce)
-        .field("coastBrakeForce", &CarController::coastBrakeForce)
-        .field("engineBraking", &CarController::engineBraking)
-        .field("airDrag", &CarController::airDrag)
-        .field("maxSteerAngle", &CarController::maxSteerAngle)
-        .field("corneringGrip", &CarController::corneringGrip)
-        .field("steerSpeed", &CarController::steerSpeed)
-        .field("topSpeedKmh", &CarController::topSpeedKmh)
-        .field("reverseSpeedKmh", &CarController::reverseSpeedKmh)
+    // Each number within what a car could be (the shipped ones sit well inside): past these the
+    // solver's answers stop meaning anything and a level becomes unwinnable without an error.
+    constexpr float kForce = 1e6f;  // newtons
+    b.field("maxMotorForce", &CarController::maxMotorForce, within(0.0f, kForce))
+        .field("maxBrakeForce", &CarController::maxBrakeForce, within(0.0f, kForce))
+        .field("handbrakeForce", &CarController::handbrakeForce, within(0.0f, kForce))
+        .field("coastBrakeForce", &CarController::coastBrakeForce, within(0.0f, kForce))
+        .field("engineBraking", &CarController::engineBraking, within(0.0f, kForce))
+        .field("airDrag", &CarController::airDrag, within(0.0f, 100.0f))
+        .field("maxSteerAngle", &CarController::maxSteerAngle, within(0.0f, 80.0f))
+        .field("corneringGrip", &CarController::corneringGrip, within(0.0f, 100.0f))
+        .field("steerSpeed", &CarController::steerSpeed, within(0.0f, 10000.0f))
+        .field("topSpeedKmh", &CarController::topSpeedKmh, within(0.0f, 1000.0f))
+        .field("reverseSpeedKmh", &CarController::reverseSpeedKmh, within(0.0f, 1000.0f))
         .field("driveWheels", &CarController::driveWheels)
         .field("selfDriven", &CarController::selfDriven)
-        .field("wheelRadius", &CarController::wheelRadius)
-        .field("wheelWidth", &CarController::wheelWidth)
-        .field("trackWidth", &CarController::trackWidth)
-        .field("frontAxle", &CarController::frontAxle)
-        .field("rearAxle", &CarController::rearAxle)
-        .field("wheelConnectionHeight", &CarController::wheelConnectionHeight)
-        .field("suspensionRestLength", &CarController::suspensionRestLength)
-        .field("suspensionStiffness", &CarController::suspensionStiffness)
-        .field("suspensionCompression", &CarController::suspensionCompression)
-        .field("suspensionRelaxation", &CarController::suspensionRelaxation)
-        .field("maxSuspensionForce", &CarController::maxSuspensionForce)
-        .field("frictionSlip", &CarController::frictionSlip)
-        .field("rollInfluence", &CarController::rollInfluence)
+        .field("wheelRadius", &CarController::wheelRadius, within(0.0f, 5.0f))
+        .field("wheelWidth", &CarController::wheelWidth, within(0.0f, 5.0f))
+        .field("trackWidth", &CarController::trackWidth, within(0.0f, 20.0f))
+        .field("frontAxle", &CarController::frontAxle, within(-50.0f, 50.0f))
+        .field("rearAxle", &CarController::rearAxle, within(-50.0f, 50.0f))
+        .field("wheelConnectionHeight", &CarController::wheelConnectionHeight, within(-10.0f, 10.0f))
+        .field("suspensionRestLength", &CarController::suspensionRestLength, within(0.0f, 5.0f))
+        .field("suspensionStiffness", &CarController::suspensionStiffness, within(0.0f, 1e4f))
+        .field("suspensionCompression", &CarController::suspensionCompression, within(0.0f, 1e4f))
+        .field("suspensionRelaxation", &CarController::suspensionRelaxation, within(0.0f, 1e4f))
+        .field("maxSuspensionForce", &CarController::maxSuspensionForce, within(0.0f, 1e8f))
+        .field("frictionSlip", &CarController::frictionSlip, within(0.0f, 100.0f))
+        .field("rollInfluence", &CarController::rollInfluence, within(0.0f, 10.0f))
         .validate([](CarController& c) -> std::string {
             if (c.driveWheels != "front" && c.driveWheels != "rear" && c.driveWheels != "all")
                 return "driveWheels: expected \"front\", \"rear\" or \"all\", got \"" +
@@ -165,6 +168,12 @@ void CarController::bind(Binder<CarController>& b) {
                        "0";
             if (!(c.topSpeedKmh > 0) || !(c.reverseSpeedKmh > 0))
                 return "topSpeedKmh, reverseSpeedKmh: must be above 0";
+            // The body, its wheels and its suspension are sized in the car's own frame.
+            const Vec3 scale = c.object().transform().local_scale();
+            for (float k : {scale.x, scale.y, scale.z})
+                if (!(k >= 0.1f && k <= 10.0f))
+                    return "scale: a car's object is scaled from 0.1 to 10, not " +
+                           number_text(k);
             return {};
         });
 }

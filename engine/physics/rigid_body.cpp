@@ -30,9 +30,10 @@ void RigidBody::on_disable() {
 }
 
 void RigidBody::bind(Binder<RigidBody>& b) {
-    b.field("mass", &RigidBody::mass)
-        .field("drag", &RigidBody::drag)
-        .field("angularDrag", &RigidBody::angularDrag)
+    // From a can to a lorry: beyond, the solver's numbers stop meaning anything.
+    b.field("mass", &RigidBody::mass, within(0.01f, 100000.0f))
+        .field("drag", &RigidBody::drag, within(0.0f, 1000.0f))
+        .field("angularDrag", &RigidBody::angularDrag, within(0.0f, 1000.0f))
         .field("useGravity", &RigidBody::useGravity)
         .field("isKinematic", &RigidBody::isKinematic)
         .field("entersTriggers", &RigidBody::entersTriggers)

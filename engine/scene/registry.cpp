@@ -389,4 +389,10 @@ std::vector<std::string> Registry::names() const {
     return out;
 }
 
+std::string number_text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
 }  // namespace qv

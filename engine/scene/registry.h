@@ -334,6 +334,20 @@ struct ArgTraits<Ref<Object>> {
     }
 };
 
+// The text of a number in a range's fault ("1e+20", "-60", "0.5").
+std::string number_text(double v);
+
+// A check for Binder::field: the number lies from lo to hi (not-a-number never does). For the
+// numbers that break play outside what a level could mean (a timer of 1e20 s, a mass of 1e38).
+template <class F>
+auto within(F lo, F hi) {
+    return [lo, hi](const F& v) -> std::string {
+        if (v >= lo && v <= hi) return {};
+        return "must be from " + number_text(lo) + " to " + number_text(hi) + ", not " +
+               number_text(v);
+    };
+}
+
 // Declares a component class's fields and public operations once, in its static bind().
 template <class T>
 class Binder {

@@ -19,8 +19,10 @@ constexpr const char* kLabel = "Remaining Time:";
 
 // "{0:00}:{1:00}": minutes and seconds, each at least two digits.
 std::string clock_text(float time_left) {
-    // The frame that runs out subtracts past zero; show 00:00 rather than a negative clock.
-    const float t = std::max(time_left, 0.0f);
+    // The frame that runs out subtracts past zero; show 00:00 rather than a negative clock. The
+    // loader bounds the starting time, but the text stays defined for any float: a clock past
+    // 99:59 shows 99:59, and not-a-number shows 00:00.
+    const float t = time_left > 0 ? std::min(time_left, 99 * 60.0f + 59.0f) : 0.0f;
     const int minutes = static_cast<int>(std::floor(t / 60.0f));
     const int seconds = static_cast<int>(std::floor(t - 60.0f * static_cast<float>(minutes)));
     char buf[32];
@@ -68,7 +70,8 @@ void CountDown::TimeOut() {
 
 void CountDown::bind(Binder<CountDown>& b) {
     b.field("currentTime", &CountDown::currentTime)
-        .field("starttingTime", &CountDown::starttingTime)
+        // A second to an hour: a level timer outside that is a mistake, not a level.
+        .field("starttingTime", &CountDown::starttingTime, within(1.0f, 3600.0f))
         .field("countDownText", &CountDown::countDownText)
         .field("gameoverPanel", &CountDown::gameoverPanel)
         .field("timeAudio", &CountDown::timeAudio)

@@ -57,6 +57,9 @@ struct Reading {
 TEST_F(TimerTest, TextAndColourFollowTheTimeLeft) {
     const Color authored = label().color;
     const Reading readings[] = {
+        // Beyond what a level may start with, the text is still defined (no int overflow).
+        {1e20, "Remaining Time:99:59", false},
+        {6000.0, "Remaining Time:99:59", false},
         {65.5, "Remaining Time:01:05", false},
         {31.0, "Remaining Time:00:31", false},
         {30.0, "Remaining Time:00:30", true},

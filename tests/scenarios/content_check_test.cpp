@@ -73,6 +73,31 @@ std::map<std::string, std::string> prefab_chain(int links) {
     return files;
 }
 
+// A level timer starting at `seconds`, placed in the menu.
+BrokenCase timer_case(const std::string& seconds) {
+    return {"a level timer of " + seconds + " s",
+            {placed_in_menu("Timer")},
+            {{"prefabs/Timer.json", "object 'Timer'", "component 'CountDown'",
+              "field 'starttingTime'", "must be from 1 to 3600"},
+             {"scenes/Menu.json", "object 'Placed'", "component 'CountDown'",
+              "field 'starttingTime'"}},
+            {{"prefabs/Timer.json", R"({"name": "Timer", "components": [{"type": "CountDown", )"
+                                    R"("starttingTime": )" + seconds + "}]}"}}};
+}
+
+// A car of the given scale and mass, placed in the menu; `fault` names what is wrong.
+BrokenCase car_case(const std::string& scale, const std::string& mass,
+                    std::vector<std::string> fault) {
+    std::vector<std::string> in_prefab{"prefabs/Car.json", "object 'Car'"};
+    in_prefab.insert(in_prefab.end(), fault.begin(), fault.end());
+    return {"a car of scale " + scale + " and mass " + mass,
+            {placed_in_menu("Car")},
+            {in_prefab},
+            {{"prefabs/Car.json", R"({"name": "Car", "scale": [)" + scale + ", " + scale + ", " +
+                                      scale + R"(], "components": [{"type": "RigidBody", )"
+                                      R"("mass": )" + mass + R"(}, {"type": "CarController"}]})"}}};
+}
+
 // Ten prefabs each placing the next ten times: 10^9 objects, in as few bytes.
 std::map<std::string, std::string> prefab_fan_out(bool merged) {
     std::map<std::string, std::string> files;
@@ -154,6 +179,15 @@ const std::vector<BrokenCase> kBrokenCases = {
      {placed_in_menu("Fan0")},
      {{"scenes/Menu.json", "prefab 'Fan", "builds more than 200000 objects"}},
      prefab_fan_out(true)},
+    timer_case("1e20"),
+    timer_case("-60"),
+    timer_case("0"),
+    timer_case("1e-30"),
+    car_case("0", "1200", {"component 'CarController'", "a car's object is scaled from 0.1 to 10"}),
+    car_case("1e30", "1200",
+             {"component 'CarController'", "a car's object is scaled from 0.1 to 10"}),
+    car_case("1", "1e38",
+             {"component 'RigidBody'", "field 'mass'", "must be from 0.01 to 100000"}),
 };
 
 class ContentCheckTest : public ::testing::Test {
