@@ -117,9 +117,6 @@ void check_bounds(const RouteBuilder& b, const GenerateContext& ctx) {
     if (!(b.width > 1 && b.width < 200)) ctx.fail("width", "a road is 1 to 200 m wide");
     if (b.scenery != "city" && b.scenery != "country" && b.scenery != "park")
         ctx.fail("scenery", "the scenery is \"city\", \"country\" or \"park\"");
-    if (b.barriers != "raised" && b.barriers != "all")
-        ctx.fail("barriers", "the barriers are \"raised\" (where the road is above the ground) "
-                             "or \"all\" (both sides everywhere)");
     double total = 0, height = 0;
     for (std::size_t i = 0; i < b.route.size(); ++i) {
         const RouteSegment& s = b.route[i];
@@ -450,8 +447,6 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
             FieldCodec<int>::read(v, reading, b.seed);
         } else if (k == "scenery") {
             FieldCodec<std::string>::read(v, reading, b.scenery);
-        } else if (k == "barriers") {
-            FieldCodec<std::string>::read(v, reading, b.barriers);
         }
     }
     check_bounds(b, ctx);
@@ -459,7 +454,6 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
     Trace t = trace(b);
     const std::vector<Sample>& samples = t.samples;
     const double width = b.width, half = width / 2;
-    const bool all_barriers = b.barriers == "all";
 
     // past the goal, a run-off at the goal's height before the wall
     const Sample start = samples.front(), end = samples.back();
@@ -468,7 +462,7 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
         t.pieces.push_back({false, rx, rz, end.heading, 16, end.y, end.y});
     }
 
-    std::vector<Placement> road, marks, barriers, decks;
+    std::vector<Placement> road, marks, barriers, decks, town;
     // About one a sample of each: a thousand instances are not moved again as the lists grow.
     for (auto* list : {&road, &marks, &barriers}) list->reserve(samples.size() + 8);
     for (std::size_t i = 0; i < t.pieces.size(); ++i) {
@@ -496,7 +490,7 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
         for (int c = 0; c < chunks; ++c) {
             const double f = (c + 0.5) / chunks;
             const double cy = p.y0 + (p.y1 - p.y0) * f;
-            if (!all_barriers && cy < 0.5) continue;  // on the ground the player steers, not the wall
+            if (cy < 0.5) continue;  // on the ground the player steers, not a wall
             const double fwd = -p.length / 2 + p.length * f;
             const double len = along / chunks + (p.turn ? 0.8 : 0.05);
             for (auto [side, tag] : {std::pair{-half - 0.4, "L"}, std::pair{half + 0.4, "R"}}) {
@@ -549,6 +543,10 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
         auto [px, pz] = offset(g.x, g.z, g.heading, 0, g.length / 2);
         road.push_back(instance("Pit", "Pit" + n, vec(px, 0.03, pz), vec(0, g.heading, 0),
                                 vec(width + 1.8, 1, g.length)));
+        // in a stunt park, a hoop to fly through; it stands on the drop's walls and stops nothing
+        if (b.scenery == "park")
+            town.push_back(instance("Hoop", "Hoop" + n, vec(px, g.y, pz), vec(0, g.heading, 0),
+                                    vec(width / 12 + 0.15, 1, 1)));
     }
     // behind the start and past the goal
     auto [bx, bz] = offset(start.x, start.z, start.heading, 0, -6);
@@ -572,8 +570,7 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
         }
     const Scenery& look = scenery_of(b.scenery);
     Scatter rng(static_cast<std::uint32_t>(std::abs(b.seed)));
-    std::vector<Placement> town;
-    town.reserve(samples.size());
+    town.reserve(town.size() + samples.size());
     int n = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         const auto [x, z, y, h] = samples[i];
@@ -703,7 +700,6 @@ void RouteBuilder::bind(Binder<RouteBuilder>& b) {
         .field("width", &RouteBuilder::width)
         .field("seed", &RouteBuilder::seed)
         .field("scenery", &RouteBuilder::scenery)
-        .field("barriers", &RouteBuilder::barriers)
         .generates(generate_road);
 }
 QV_COMPONENT(RouteBuilder);

@@ -27,8 +27,9 @@ struct RouteSegment {
 };
 
 // A level's road, written from its route when the level is loaded: the road pieces and centre
-// dashes (on decks where the road is above the ground), barriers where the road is raised with a
-// wall behind the start and past the goal, side streets at the junctions, a kicker and a walled
+// dashes (on decks where the road is above the ground), barriers only where the road is raised
+// (on the ground the player steers round a bend, no wall does) with a wall behind the start and
+// past the goal, side streets at the junctions, a kicker and a walled
 // drop at each gap, the scenery along the verges (a town, farms or a stunt park, kept clear of
 // the road), the coins, the way points with the trail that follows them, and the level's "Goal"
 // put at the route's end unless the file places it. The route starts at the level's origin on
@@ -41,7 +42,6 @@ public:
     float width = kDefaultWidth;
     int seed = 0;                   // varies the scenery, not the road
     std::string scenery = "city";   // "city", "country" or "park"
-    std::string barriers = "all";   // "raised": only where the road is above the ground
 
     static void bind(qv::Binder<RouteBuilder>& b);
 };

@@ -119,8 +119,7 @@ std::size_t count_prefix(const std::vector<std::string>& names, const std::strin
 // where it is up; a gap has its kicker at the edge and walls along its drop; a junction has its
 // side streets and a marker for what drives through it; on the ground there are no barriers.
 TEST(RouteBuilderRoads, EachKindOfSegmentWritesItsPieces) {
-    const json level = build({{"barriers", "raised"},
-                              {"route", json::array({{"straight", 40},
+    const json level = build({{"route", json::array({{"straight", 40},
                                                      {"junction", 90, 30},
                                                      {"straight", 40, 6},
                                                      {"gap", 20},

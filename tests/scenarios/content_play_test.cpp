@@ -70,6 +70,37 @@ TEST_P(LevelPlayTest, ScriptWinsTheLevel) {
 INSTANTIATE_TEST_SUITE_P(Content, LevelPlayTest, ::testing::ValuesIn(level_scripts()),
                          [](const auto& info) { return info.param; });
 
+// From the third level of each mode on, the gas held down and the wheel left alone win nothing:
+// the road bends, crosses or climbs to a jump before the goal, and no barrier on the ground steers
+// the car round a bend. The level's own script brings the car to the start; then only the gas.
+std::vector<std::string> held_gas_levels() {
+    std::vector<std::string> out;
+    for (const std::string& s : level_scripts())
+        if (std::stoi(s.substr(s.rfind("_level") + 6)) >= 3) out.push_back(s);
+    return out;
+}
+
+class HeldGasTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(HeldGasTest, HoldingTheGasAloneWinsNothing) {
+    const TempFolder work("qv-held-gas-" + GetParam());
+    std::istringstream level(read(kContent / "play" / (GetParam() + ".qvs")));
+    std::ofstream held(work / "held.qvs");
+    std::string unlocked;  // the mode's unlocked-levels count before the level
+    for (std::string line; std::getline(level, line);) {
+        if (line.rfind("drive-to ", 0) == 0) break;
+        if (line.rfind("pref int levelsUnlocked", 0) == 0) unlocked = line.substr(9);
+        held << line << "\n";
+    }
+    ASSERT_FALSE(unlocked.empty()) << "the script opens no levels";
+    held << "drive 1 0 60\nexpect inactive YouWinPanel\nexpect pref " << unlocked << "\n";
+    held.close();
+    EXPECT_EQ(play(work / "held.qvs", work.path()), 0) << read(work / "stderr.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Content, HeldGasTest, ::testing::ValuesIn(held_gas_levels()),
+                         [](const auto& info) { return info.param; });
+
 TEST(LevelPlayScripts, EveryLevelOfEveryModeHasAScript) {
     auto scripts = level_scripts();
     for (const char* scene : {"GameplayCountryCars", "GamPlayPoliceCars", "StuntModeGameplay"}) {
@@ -91,8 +122,8 @@ TEST(AddedLevel, OneFileAndOneLineMakeALevelTheMenuOpensAndItsScriptWins) {
     const TempFolder work("qv-play-added-level");
     const auto content = work / "content";
     std::filesystem::copy(kContent, content, std::filesystem::copy_options::recursive);
-    std::filesystem::copy_file(fixture / "CareerLevel9.json",
-                               content / "prefabs" / "levels" / "CareerLevel9.json");
+    std::filesystem::copy_file(fixture / "CareerLevel16.json",
+                               content / "prefabs" / "levels" / "CareerLevel16.json");
     const auto scene = content / "scenes" / "GamPlayPoliceCars.json";
     std::stringstream edited;
     int added = 0;
@@ -100,15 +131,15 @@ TEST(AddedLevel, OneFileAndOneLineMakeALevelTheMenuOpensAndItsScriptWins) {
         std::ifstream in(scene);
         for (std::string line; std::getline(in, line);) {
             edited << line << "\n";
-            if (line.find("\"levels/CareerLevel8\"") != std::string::npos) {
-                edited << "  {\"prefab\": \"levels/CareerLevel9\"},\n";
+            if (line.find("\"levels/CareerLevel15\"") != std::string::npos) {
+                edited << "  {\"prefab\": \"levels/CareerLevel16\"},\n";
                 ++added;
             }
         }
     }
     ASSERT_EQ(added, 1);
     std::ofstream(scene) << edited.str();
-    EXPECT_EQ(play(fixture / "GamPlayPoliceCars_level9.qvs", work.path(), "", content), 0)
+    EXPECT_EQ(play(fixture / "GamPlayPoliceCars_level16.qvs", work.path(), "", content), 0)
         << read(work / "stderr.txt");
 }
 
@@ -290,8 +321,7 @@ expect active MainMenuConfirm
 expect layout
 tap ConfirmNo
 tap ResumeButton
-drive 1 0 9.4
-brake 1
+drive-to Levels/CareerLevel3/Goal
 wait 6.5
 expect active MainPanel
 expect ad rectangle shown
