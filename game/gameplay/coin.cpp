@@ -18,10 +18,8 @@ void Coin::start() {
 }
 
 void Coin::on_trigger_enter(Collider&) {
-    // Two bodies can touch the coin in one physics step; the object only goes at the end of the
-    // frame, so without this it would pay twice.
-    if (taken_) return;
-    taken_ = true;
+    // Two bodies can touch the coin in one physics step. The object goes at the end of the frame,
+    // and a trigger going takes no more entries (Runtime::deliver_trigger_enter), so it pays once.
     AudioSource::play_clip_at_point(runtime(), coinSound, transform().position());
     auto& prefs = runtime().prefs();
     const int balance = Coins::Add(prefs, kValue);

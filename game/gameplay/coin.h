@@ -23,9 +23,6 @@ public:
     void on_trigger_enter(qv::Collider& other) override;
 
     static void bind(qv::Binder<Coin>& b);
-
-private:
-    bool taken_ = false;  // the object goes at the end of the frame; pay only once before that
 };
 
 }  // namespace qv::game

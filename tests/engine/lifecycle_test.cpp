@@ -280,6 +280,13 @@ TEST_F(LifecycleTest, ATriggerEntryReachesEveryComponentOfTheTriggerWithTheEnter
     goal.set_active(false);
     rt_.deliver_trigger_enter(goal, car_collider);
     EXPECT_EQ(only(journal_, {"trigger:Car"}), Journal{});
+
+    // A trigger going at the end of the frame takes no more entries: a pickup that destroys
+    // itself when touched pays once, however many bodies touch it in that frame.
+    goal.set_active(true);
+    goal.destroy();
+    rt_.deliver_trigger_enter(goal, car_collider);
+    EXPECT_EQ(only(journal_, {"trigger:Car"}), Journal{});
 }
 
 TEST_F(SceneLifecycleTest, ASceneSwitchKeepsPersistentObjectsAndTheTimeScale) {
