@@ -202,8 +202,50 @@ void ScreenLayout::thumb_faults(const std::vector<UiElement>& elements, std::siz
         }
 }
 
+ScreenLayout::TapReach ScreenLayout::reach(Runtime& rt, const platform::LocalServices& s,
+                                           Vec2 window, const Button& button) const {
+    const auto shown = ads(s, window);
+    const auto elements = canvas_for(shown, window).layout(rt.roots(), window);
+    const auto own = std::find_if(elements.begin(), elements.end(), [&](const UiElement& e) {
+        return e.object == &button.object();
+    });
+    if (own == elements.end()) return {std::nullopt, "off the screen"};
+    const UiRect screen{{0, 0}, window};
+    TapReach out;
+    // What covers the first point tried (the centre) is the one named.
+    auto cover = [&](std::string what) {
+        if (out.cover.empty()) out.cover = std::move(what);
+    };
+    for (float f : {0.5f, 0.1f, 0.3f, 0.7f, 0.9f})
+        for (float g : {0.5f, 0.1f, 0.3f, 0.7f, 0.9f}) {
+            const Vec2 p = glm::mix(own->rect.min, own->rect.max, Vec2{g, f});
+            if (!screen.contains(p)) {
+                cover("off the screen");
+                continue;
+            }
+            const auto ad = std::find_if(shown.begin(), shown.end(),
+                                         [&](const AdOnScreen& a) { return a.rect.contains(p); });
+            if (ad != shown.end()) {
+                cover(ad->slot == AdSlot::Rectangle ? "under the rectangle" : "under the banner");
+                continue;
+            }
+            const UiHit hit = hit_test(elements, p);
+            if (hit.button == &button) return {p, ""};
+            cover(hit.by ? "under " + hit.by->object->path() : "on nothing that takes taps");
+        }
+    return out;
+}
+
 bool modal_up(const platform::LocalServices& s) {
-    return s.full_screen_ad() || s.consent_form_up() || s.calendar_up() || s.rate_prompt_up();
+    return !modal_name(s).empty();
+}
+
+std::string modal_name(const platform::LocalServices& s) {
+    if (s.full_screen_ad()) return "the full-screen ad";
+    if (s.consent_form_up()) return "the consent form";
+    if (s.calendar_up()) return "the reward calendar";
+    if (s.rate_prompt_up()) return "the rate prompt";
+    return "";
 }
 
 }  // namespace qv::app

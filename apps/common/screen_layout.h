@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/ads/local_ad_network.h"
 
 namespace qv {
+class Button;
 class Runtime;
 }
 namespace qv::platform {
@@ -64,6 +66,17 @@ public:
     std::vector<std::string> faults(Runtime& rt, const platform::LocalServices& s,
                                     Vec2 window) const;
 
+    // Where a tap on `button` lands now, as the window's hit test finds it: its centre, else the
+    // first of a grid of points over it that nothing covers. Without one, `cover` says why not:
+    // "off the screen", "under the banner", "under the rectangle", or "under PATH" of the
+    // element on top. A modal is not looked at (modal_name).
+    struct TapReach {
+        std::optional<Vec2> at;
+        std::string cover;
+    };
+    TapReach reach(Runtime& rt, const platform::LocalServices& s, Vec2 window,
+                   const Button& button) const;
+
 private:
     UiLayout canvas_for(const std::vector<AdOnScreen>& shown, Vec2 window) const;
     void thumb_faults(const std::vector<UiElement>& elements, std::size_t from, Vec2 window,
@@ -76,5 +89,7 @@ private:
 // Whether a service's modal (a full-screen ad, the consent form, the reward calendar, the rate
 // prompt) is up, so that the game behind takes no taps.
 bool modal_up(const platform::LocalServices& s);
+// The modal that is up ("the full-screen ad", ...), or empty.
+std::string modal_name(const platform::LocalServices& s);
 
 }  // namespace qv::app

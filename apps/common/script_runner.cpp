@@ -431,17 +431,29 @@ void ScriptRunner::act_tap(const ScriptLine& l) {
     Object& o = SceneQuery(rt).require_object(l.arg(0));
     Button* b = o.get_component<Button>();
     if (!b) error(script_, l, "object '" + o.path() + "' has no Button");
-    // The ad or dialog on top takes the tap; the game behind it sees nothing.
-    if (modal_up(host_.game_app().services())) {
-        rt.trace("tap", {{"object", o.name}, {"refused", "under an ad"}, {"line", l.number}});
+    // A tap on a dead button is no error: the player tapped it and nothing happened.
+    if (!o.active_in_hierarchy() || !b->enabled() || !b->interactable) {
+        std::string why = !o.active_in_hierarchy() ? "hidden"
+                          : !b->enabled()          ? "disabled"
+                                                   : "not interactable";
+        rt.trace("tap", {{"object", o.name}, {"refused", why}, {"line", l.number}});
         return;
     }
-    if (b->click()) return;
-    // A click that the button does not take is no error: the player tapped a dead button.
-    std::string why = !o.active_in_hierarchy() ? "hidden"
-                      : !b->enabled()          ? "disabled"
-                                               : "not interactable";
-    rt.trace("tap", {{"object", o.name}, {"refused", why}, {"line", l.number}});
+    // A live button a player cannot reach is the script's fault: what lies on top (a dialog or
+    // an ad, a panel or its shade, the screen's edge) takes the finger, as in the window.
+    const auto& services = host_.game_app().services();
+    const std::string modal = modal_name(services);
+    const std::string why =
+        !modal.empty()
+            ? "under " + modal
+            : ScreenLayout::from_settings(rt).reach(rt, services, host_.screen_size(), *b).cover;
+    if (!why.empty()) {
+        rt.trace("tap", {{"object", o.name}, {"refused", why}, {"line", l.number}});
+        ++expectations_;
+        fail(l, "'" + o.path() + "' cannot be tapped: " + why);
+        return;
+    }
+    b->click();
 }
 
 void ScriptRunner::act_enter(const ScriptLine& l) {

@@ -33,6 +33,9 @@ public:
     virtual void back() {}
     virtual void press(float x, float y) {}
     virtual void release(float x, float y) {}
+    // The screen a `tap` is hit-tested on, in pixels: the window's, or the reference size
+    // headless.
+    virtual Vec2 screen_size() const { return {1280, 720}; }
 };
 
 // Plays a checked script on a host, a frame at a time: the host calls step() before each frame

@@ -45,14 +45,6 @@ bool is_back_name(const std::string& n) {
     return n.size() > 4 && n.ends_with("Back");
 }
 
-bool has_graphic(const Object& o) {
-    auto* img = shown<Image>(o);
-    auto* text = shown<Text>(o);
-    auto* rich = shown<RichText>(o);
-    return (img && img->color.a > 0) || (text && !text->text.empty()) ||
-           (rich && !rich->text.empty());
-}
-
 // Where the lines of a text go across its width.
 float line_align(const std::string& alignment) {
     return alignment == "left" ? 0.f : alignment == "right" ? 1.f : 0.5f;
@@ -249,17 +241,7 @@ void UiRenderer::draw_notices(const std::vector<std::string>& lines, Vec2 window
 }
 
 Button* UiRenderer::button_at(const std::vector<UiElement>& elements, Vec2 p) {
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-        const Object& o = *it->object;
-        if (!it->rect.contains(p)) continue;
-        auto* own = shown<Button>(o);
-        const bool graphic = has_graphic(o);
-        if (!graphic && !own) continue;
-        for (const Object* a = &o; a; a = a->parent())
-            if (auto* b = shown<Button>(*a)) return b->interactable ? b : nullptr;
-        if (graphic) return nullptr;
-    }
-    return nullptr;
+    return hit_test(elements, p).button;
 }
 
 }  // namespace qv::window

@@ -168,8 +168,10 @@ bool WindowApp::step() {
         s.state_changes.add(static_cast<double>(counts.state_changes));
     }
     s.after_shot = shots_before != pending.size();
-    if (options_.quit_after > 0 &&
-        s.rt().clock().real_time() + 1e-9 >= options_.quit_after) {
+    // A scripted run ends with its script, as in the simulator, unless it is asked to go on.
+    const bool script_over = options_.quit_after <= 0 && s.runner && s.runner->done();
+    if (script_over || (options_.quit_after > 0 &&
+                        s.rt().clock().real_time() + 1e-9 >= options_.quit_after)) {
         s.rt().quit();
         s.running = false;
     }

@@ -105,6 +105,7 @@ struct WindowApp::Session final : app::ScriptHost {
     void back() override { press_back(); }
     void press(float x, float y) override { on_press(kScriptFinger, {x, pixel_size().y - y}); }
     void release(float x, float y) override { on_release(kScriptFinger, {x, pixel_size().y - y}); }
+    Vec2 screen_size() const override { return pixel_size(); }
 
     // --- input ---------------------------------------------------------------------------------
     void press_back();

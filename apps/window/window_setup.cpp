@@ -82,9 +82,8 @@ bool WindowApp::Session::start_game() {
     }
     Runtime& r = rt();
     r.input().set_has_keyboard(device_has_keyboard());
-    std::string err;
-    // In a window the player closes full-screen ads; they do not close themselves.
-    game->services().set("ads.full_screen.auto_close", "false", err);
+    // Every service setting, full-screen ads closing themselves or not among them, comes from the
+    // settings as in the simulator, so that a script means the same in both.
     mixer = std::make_unique<AudioMixer>();
     r.set_audio(mixer.get());
     std::cerr << "quorvane: sound: " << mixer->device() << "\n";

@@ -4,6 +4,7 @@
 
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
+#include "engine/ui/rich_text.h"
 #include "engine/ui/ui.h"
 
 namespace qv {
@@ -13,6 +14,38 @@ void AdAside::bind(Binder<AdAside>& b) {
 }
 QV_COMPONENT(AdAside);
 QV_COMPONENT(DrivingControl);
+
+namespace {
+
+template <class T>
+T* shown(const Object& o) {
+    auto* c = o.get_component<T>();
+    return c && c->enabled() ? c : nullptr;
+}
+
+bool has_graphic(const Object& o) {
+    auto* img = shown<Image>(o);
+    auto* text = shown<Text>(o);
+    auto* rich = shown<RichText>(o);
+    return (img && img->color.a > 0) || (text && !text->text.empty()) ||
+           (rich && !rich->text.empty());
+}
+
+}  // namespace
+
+UiHit hit_test(const std::vector<UiElement>& elements, Vec2 p) {
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        const Object& o = *it->object;
+        if (!it->rect.contains(p)) continue;
+        auto* own = shown<Button>(o);
+        const bool graphic = has_graphic(o);
+        if (!graphic && !own) continue;
+        for (const Object* a = &o; a; a = a->parent())
+            if (auto* b = shown<Button>(*a)) return {b->interactable ? b : nullptr, &*it};
+        return {nullptr, &*it};
+    }
+    return {};
+}
 
 float UiLayout::canvas_scale(Vec2 window) const {
     if (reference_.x <= 0 || reference_.y <= 0) return 1;

@@ -58,6 +58,19 @@ struct UiElement {
     float fit = 1;    // how much an `AdAside` panel shrank this element to clear an ad (1: not)
 };
 
+class Button;
+
+// What a tap at a point meets among laid-out elements (drawing order), as the window and the
+// simulator both test it: the topmost element there that draws something (an image that is not
+// clear, a text with something in it) or holds a button decides. `button` is the shown button
+// that element belongs to, when that button is interactable; `by` is the element, null where
+// nothing there takes taps.
+struct UiHit {
+    Button* button = nullptr;
+    const UiElement* by = nullptr;
+};
+UiHit hit_test(const std::vector<UiElement>& elements, Vec2 p);
+
 // Where a panel goes when an ad in a corner would cover it. Every panel of a canvas (a child of
 // its topmost RectTransform) then moves, whole, into the largest free part of the canvas beside,
 // below or above the ad, shrinking only as far as that part needs, and otherwise as little as

@@ -118,6 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptErrorCase{"AmbiguousObject", "expect active Label\n", 1,
                         "3 objects are named 'Label'"},
         ScriptErrorCase{"NotAButton", "tap Title\n", 1, "has no Button"},
+        // What is on top takes the finger, as in the window: the tap fails its line.
+        ScriptErrorCase{"TapUnderAShade", "call GameObject@Shade SetActive true\ntap ShowButton\n",
+                        2, "'Canvas/ShowButton' cannot be tapped: under Canvas/Shade", 1},
+        ScriptErrorCase{"TapOffTheScreen", "tap FarButton\n", 1,
+                        "'Canvas/FarButton' cannot be tapped: off the screen", 1},
         ScriptErrorCase{"NotAText", "expect text Banner \"x\"\n", 1, "has no Text"},
         ScriptErrorCase{"UnknownClass", "call Nonesuch Go\n", 1, "no component class 'Nonesuch'"},
         ScriptErrorCase{"ClassNotInTheScene", "call Camera Go\n", 1,
