@@ -9,7 +9,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "tests/window/png_reader.h"
 
@@ -176,21 +175,12 @@ TEST_F(WindowRun, ShowsTheServicesAndTakesTapsOnTheirControls) {
 }
 
 // A level script means in the window what it means headless: the same settings, the same hit
-// test for its taps, the run ending with the script. The shipped settings, but with the
-// network's cap on unasked ads off, so that the completion's interstitial comes up over the
-// panel the script checks. Small, so that it plays quickly.
+// test for its taps, the run ending with the script. Small, so that it plays quickly.
 TEST_F(WindowRun, ALevelScriptHoldsAsItDoesHeadless) {
     const std::string content = std::string(QV_SOURCE_DIR) + "/content";
-    nlohmann::json settings;
-    std::ifstream(content + "/settings.json") >> settings;
-    settings["ads"]["full_screen"]["cap_seconds"] = 0;
-    const fs::path settings_file = out_ / "settings.json";
-    fs::create_directories(out_);
-    std::ofstream(settings_file) << settings.dump();
     const RunResult r = run_window(
-        "--content '" + content + "' --settings '" + settings_file.string() + "' --data-dir '" +
-            (out_ / "data").string() + "' --script '" + content +
-            "/play/GamPlayPoliceCars_level1.qvs' --fixed-dt 0.0166667 --size 320x180",
+        "--content '" + content + "' --data-dir '" + (out_ / "data").string() + "' --script '" +
+            content + "/play/GamPlayPoliceCars_level1.qvs' --fixed-dt 0.0166667 --size 320x180",
         out_);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("expectation failed"), std::string::npos) << r.output;
