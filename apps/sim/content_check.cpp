@@ -20,6 +20,9 @@
 #include "game/flow/scene_names.h"
 #include "game/menu/level_button_grid.h"
 #include "game/menu/main_menu_handler.h"
+#include "platform/local/json_file.h"
+#include "platform/local/local_services.h"
+#include "platform/testing/manual_service_host.h"
 
 namespace qv::sim {
 
@@ -177,6 +180,23 @@ void check_assets(const fs::path& content_dir, AssetLibrary& assets, Checker& ch
     checker.add(file.string(), std::move(faults));
 }
 
+// The settings as the game reads them at start: every line the services would log about them
+// (a bad value, an unknown key, a null) is a problem here, where the game only logs it and plays
+// on with the default.
+void check_settings(const fs::path& content_dir, Checker& checker) {
+    const fs::path file = content_dir / "settings.json";
+    if (!fs::exists(file)) return;
+    std::string err;
+    auto doc = platform::read_json_file(file, err);
+    if (!doc || !doc->is_object()) {
+        checker.add(file.string(), {doc ? "settings are a JSON object" : err});
+        return;
+    }
+    platform::testing::ManualServiceHost host;  // its own empty data folder, removed after
+    platform::LocalServices services(host, *doc, nlohmann::json::object(), file.string());
+    checker.add(file.string(), host.error_lines());
+}
+
 // The one place that knows the play-script parser: each fault it raises is kept and the parse
 // goes on after the faulty line, so that every faulty line of a script is named.
 std::vector<std::string> parse_play_script(const fs::path& file,
@@ -264,6 +284,7 @@ ContentReport check_content(const fs::path& content_dir) {
         report.problem_count = 1;
         return report;
     }
+    check_settings(content_dir, checker);
     AssetLibrary assets;
     check_assets(content_dir, assets, checker);
     SceneLoader loader(content_dir, assets);

@@ -28,16 +28,27 @@ void report_undeclared(ServiceHost& host, const SettingsFile& file,
         [&](const nlohmann::json& node, const std::string& path) {
             for (const auto& [key, value] : node.items()) {
                 const std::string at = path.empty() ? key : path + "." + key;
-                bool leaf = false, inner = false;
+                const SettingDecl* leaf = nullptr;
+                const SettingDecl* aliased = nullptr;
+                bool inner = false;
                 for (const auto* d : decls) {
-                    if (d->key == at) leaf = true;
+                    if (d->key == at) leaf = d;
                     if (d->key.size() > at.size() && d->key.starts_with(at) &&
                         d->key[at.size()] == '.')
                         inner = true;
+                    for (const auto& a : d->aliases)
+                        if (a.name == at) aliased = d;
                 }
-                if (leaf) continue;
+                if (leaf) {
+                    // A null reads as absent everywhere else, so it is named here.
+                    if (value.is_null()) report_bad_setting(host, file, *leaf, value);
+                    continue;
+                }
                 if (!inner) {
-                    host.log_error("settings: " + at + " is not a setting; ignored" + where);
+                    host.log_error("settings: " + at + " is not a setting; ignored" + where +
+                                   (aliased ? "; " + at + " is an older script name, the file's "
+                                                  "key is " + aliased->key
+                                            : std::string()));
                 } else if (!value.is_object()) {
                     host.log_error("settings: " + at + " should be an object; using defaults" +
                                    where);

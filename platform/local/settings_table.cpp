@@ -28,7 +28,7 @@ bool whole_in(const nlohmann::json& v, long long min, long long max) {
 std::string SettingType::expected() const {
     switch (kind) {
         case Kind::Seconds:
-            return "a number of seconds >= 0";
+            return "a number of seconds from 0 to " + std::to_string(kMaxSettingSeconds);
         case Kind::Fraction:
             return "a number from 0 to 1";
         case Kind::Integer:
@@ -54,7 +54,7 @@ std::string SettingType::expected() const {
 bool SettingType::accepts(const nlohmann::json& v) const {
     switch (kind) {
         case Kind::Seconds:
-            return v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() >= 0;
+            return v.is_number() && v.get<double>() >= 0 && v.get<double>() <= kMaxSettingSeconds;
         case Kind::Fraction:
             return v.is_number() && v.get<double>() >= 0.0 && v.get<double>() <= 1.0;
         case Kind::Integer:
@@ -77,7 +77,8 @@ bool SettingType::accepts(const nlohmann::json& v) const {
 std::optional<nlohmann::json> SettingType::parse(std::string_view text) const {
     switch (kind) {
         case Kind::Seconds:
-            if (auto v = parse_seconds(text)) return nlohmann::json(*v);
+            if (auto v = parse_seconds(text); v && *v <= kMaxSettingSeconds)
+                return nlohmann::json(*v);
             return std::nullopt;
         case Kind::Fraction:
             if (auto v = parse_fraction(text)) return nlohmann::json(*v);

@@ -21,6 +21,10 @@ struct SettingsFile {
     std::string name;  // empty when the document was not read from a file
 };
 
+// The longest any seconds setting may be: a latency or a duration of more than an hour is a
+// mistake that would hold the game on one screen (a consent latency of 1e308 s) without a word.
+inline constexpr int kMaxSettingSeconds = 3600;
+
 // What a setting holds and within which range. The one description of a value: the settings
 // reader checks a file's value with it, the script's `set` parses a value with it, and the
 // error messages and the README say what it expects from it.
@@ -32,7 +36,7 @@ struct SettingType {
     std::string custom_expected;     // Custom: what the value must be
     bool (*custom_accepts)(const nlohmann::json&) = nullptr;
 
-    // "a number of seconds >= 0", "ok|nofill|fail", "a whole number from 1 to 100000"...
+    // "a number of seconds from 0 to 3600", "ok|nofill|fail", "a whole number from 1 to 100000"...
     std::string expected() const;
     bool accepts(const nlohmann::json& value) const;
     // A script's text as the value; nothing when it is not one (the whole text or nothing).

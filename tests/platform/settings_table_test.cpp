@@ -102,8 +102,14 @@ TEST(SettingsFileTest, AFaultyOrUnknownKeyIsNamedWithItsFile) {
     };
     const Case cases[] = {
         {{{"ads", {{"full_screen", {{"duration_seconds", -2}}}}}},
-         "settings: ads.full_screen.duration_seconds expects a number of seconds >= 0; using 5.0 "
-         "(my/settings.json has -2)"},
+         "settings: ads.full_screen.duration_seconds expects a number of seconds from 0 to "
+         "3600; using 5.0 (my/settings.json has -2)"},
+        {{{"consent", {{"latency_seconds", 1e308}}}},
+         "settings: consent.latency_seconds expects a number of seconds from 0 to 3600; using "
+         "0.5 (my/settings.json has 1e+308)"},
+        {{{"rate", {{"threshold", nullptr}}}},
+         "settings: rate.threshold expects a whole number from 1 to 1000000; using 5 "
+         "(my/settings.json has null)"},
         {{{"remote_config", {{"fetch", "sometimes"}}}},
          "settings: remote_config.fetch expects ok|fail|never; using ok (my/settings.json has "
          "\"sometimes\")"},
@@ -114,7 +120,9 @@ TEST(SettingsFileTest, AFaultyOrUnknownKeyIsNamedWithItsFile) {
         {{{"calendar", {{"days", nlohmann::json::array()}}}},
          "settings: calendar.days expects 1 to 31 objects {reward, picture}; using 7 default days"},
         {{{"ads", {{"latency", 0.5}}}},
-         "settings: ads.latency is not a setting; ignored (my/settings.json)"},
+         "settings: ads.latency is not a setting; ignored (my/settings.json); ads.latency is an "
+         "older script name, the file's key is ads.latency_seconds"},
+        {{{"ads", {{"colour", 1}}}}, "settings: ads.colour is not a setting; ignored (my/settings.json)"},
         {{{"ads", {{"fill", "ok"}}}}, "settings: ads.fill should be an object; using defaults"},
         {{{"mediation", 3}}, "settings: mediation should be an object; using defaults"},
     };

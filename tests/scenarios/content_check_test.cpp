@@ -188,6 +188,19 @@ const std::vector<BrokenCase> kBrokenCases = {
              {"component 'CarController'", "a car's object is scaled from 0.1 to 10"}),
     car_case("1", "1e38",
              {"component 'RigidBody'", "field 'mass'", "must be from 0.01 to 100000"}),
+    {"a seconds setting that would hold the game for ever",
+     {},
+     {{"settings.json", "consent.latency_seconds expects a number of seconds from 0 to 3600",
+       "has 1e+308"}},
+     {{"settings.json", R"({"consent": {"latency_seconds": 1e308}})"}}},
+    {"a null setting",
+     {},
+     {{"settings.json", "rate.threshold expects a whole number", "has null"}},
+     {{"settings.json", R"({"rate": {"threshold": null}})"}}},
+    {"an older script name used as a settings-file key",
+     {},
+     {{"settings.json", "ads.latency is not a setting", "the file's key is ads.latency_seconds"}},
+     {{"settings.json", R"({"ads": {"latency": 0.5}})"}}},
 };
 
 class ContentCheckTest : public ::testing::Test {
