@@ -171,12 +171,13 @@ protected:
         const Json siren = {{"type", "PoliceSirenSound"}};
         Json level = object("Level", true);
         level["children"] = {
-            car("Arriving", {0, 0, 0}, {siren}), car("Next", {50, 0, 0}, {siren}, false),
+            car("Arriving", {0, 0, 0}, Json::array({siren})),
+            car("Next", {50, 0, 0}, Json::array({siren}), false),
             object("Switch", true,
                    {{{"type", "CarSwitch"}, {"Car", "Next"}, {"FinishTrigger", "Finish"}}}),
             object("Finish", false)};
         level["children"][0]["tag"] = "Player";
-        enter_level(level_scene({level}, {{"Levels", {"L0", "Level"}}}));
+        enter_level(level_scene(Json::array({level}), {{"Levels", {"L0", "Level"}}}));
     }
     bool on(const char* car) {
         return comp<PoliceSirenSound>(std::string("Level/") + car).isSirenOn;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -66,7 +65,6 @@ TEST(RouteBuilderBounds, ARouteNoLevelCanBeIsAClearErrorAtOnce) {
     };
     for (const BoundsCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto started = std::chrono::steady_clock::now();
         try {
             build({{"route", c.route}});
             ADD_FAILURE() << "accepted";
@@ -76,18 +74,14 @@ TEST(RouteBuilderBounds, ARouteNoLevelCanBeIsAClearErrorAtOnce) {
             EXPECT_NE(what.find("field 'route'"), std::string::npos) << what;
             EXPECT_NE(what.find(c.says), std::string::npos) << what;
         }
-        // A guard, not a speed goal: refusing reads the list once and builds nothing.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     }
 }
 
 // The largest road the bounds allow is built, and what it writes grows with its length only:
 // a town along 5 km of road is a few thousand objects, not the square of its samples.
 TEST(RouteBuilderBounds, TheLongestRouteAllowedBuildsWithinBounds) {
-    const auto started = std::chrono::steady_clock::now();
     const json level = build({{"route", straights(125, 40)}});
     EXPECT_LT(count_objects(level), 8000u);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -20,14 +20,18 @@ namespace {
 // camera moving along, whatever the rate; and the game's time keeps pace with the clock's.
 class SmoothMotion : public ::testing::Test {
 protected:
-    SmoothMotion() {
+    // The car is made once the scene is entered, since entering a scene clears what stood
+    // before it.
+    Object& set_up() {
         rt.set_physics(make_bullet_physics(rt));
         rt.enter_scene(std::make_unique<Scene>("Test"));
         Object& ground = rt.create_object("Ground");
         ground.transform().set_position({0, -0.5f, 0});
         ground.add_component<BoxCollider>().size = {3000, 1, 3000};
-        car.transform().set_position({0, 0.5f, 0});
-        car.add_component<CarController>();
+        Object& made = rt.create_object("Car");
+        made.transform().set_position({0, 0.5f, 0});
+        made.add_component<CarController>();
+        return made;
     }
 
     // Where the renderer draws the car this frame.
@@ -39,7 +43,7 @@ protected:
 
     test_support::TempFolder data{"qv-smooth"};
     Runtime rt{{.data_dir = data.path()}};
-    Object& car = rt.create_object("Car");
+    Object& car = set_up();
 };
 
 TEST_F(SmoothMotion, TheCarIsDrawnSomewhereNewOnEveryFrameAtAnyRefreshRate) {
