@@ -20,6 +20,13 @@ void CameraView::finish(float aspect) {
     projection = glm::perspective(glm::radians(std::clamp(fov, 1.f, 179.f)), aspect,
                                   std::max(0.01f, near_clip), std::max(near_clip + 0.1f, far_clip));
     view_projection = projection * view;
+    for (int i = 0; i < 6; ++i) {
+        const int axis = i / 2;
+        const float sign = i % 2 ? -1.f : 1.f;
+        Vec4 plane;
+        for (int c = 0; c < 4; ++c) plane[c] = view_projection[c][3] + sign * view_projection[c][axis];
+        planes[i] = plane / glm::length(Vec3(plane));
+    }
 }
 
 Object* CameraRig::driven_car(Runtime& rt) {

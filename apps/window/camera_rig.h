@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/handle.h"
@@ -22,9 +24,20 @@ struct CameraView {
     Color background{0.53f, 0.75f, 0.92f, 1};
     glm::mat4 view{1}, projection{1}, view_projection{1};
 
-    // Fills the matrices. The world is y up with +z forward seen from the camera, so the view
-    // mirrors z into the -z that OpenGL looks along.
+    // The view's six planes (left, right, bottom, top, near, far), inside where positive, set
+    // by finish.
+    std::array<Vec4, 6> planes{};
+
+    // Fills the matrices and the planes. The world is y up with +z forward seen from the
+    // camera, so the view mirrors z into the -z that OpenGL looks along.
     void finish(float aspect);
+    // Whether any of the sphere about `centre` may be seen (false only when it lies wholly
+    // outside one of the planes).
+    bool may_see(const Vec3& centre, float radius) const {
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+        return true;
+    }
 };
 
 // The camera of the scene (Camera::main(rt)); when a scene has none, a chase camera behind the car

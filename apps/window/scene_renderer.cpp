@@ -242,8 +242,7 @@ void SceneRenderer::add_mesh(const MeshRenderer& mr, const glm::mat4& world, con
     const GpuMesh& full = mesh(mr.mesh);
     const float radius = full.radius * scale;
     // Nothing is drawn that lies wholly outside the view.
-    for (const Vec4& plane : frustum_)
-        if (glm::dot(Vec3(plane), centre) + plane.w < -radius) return;
+    if (!view.may_see(centre, radius)) return;
     // The level of detail from the size of the shape's round outline on the screen.
     const float round = mr.mesh == "sphere" ? radius : MeshBuilder::round_radius(mr.mesh, linear);
     const float screen_radius =
@@ -475,15 +474,6 @@ void SceneRenderer::draw_roots(Runtime& rt, const std::vector<Object*>& roots,
     // The detail levels follow the pixels the world is drawn in, not the window's.
     pixels_per_unit_ = view.projection[1][1] * viewport.y * 0.5f;
     view_position_ = view.position;
-    // The view's six planes (left, right, bottom, top, near, far), inside where positive.
-    const glm::mat4& vp = view.view_projection;
-    for (int i = 0; i < 6; ++i) {
-        const int axis = i / 2;
-        const float sign = i % 2 ? -1.f : 1.f;
-        Vec4 plane;
-        for (int c = 0; c < 4; ++c) plane[c] = vp[c][3] + sign * vp[c][axis];
-        frustum_[i] = plane / glm::length(Vec3(plane));
-    }
     GlState& gl = GlState::get();
     gl.cull(false);
     gl.depth_write(true);  // a masked depth buffer would not be cleared

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -135,7 +134,6 @@ private:
     Vec2 world_size_{0, 0};
     std::size_t triangles_ = 0;
     float pixels_per_unit_ = 1;  // at unit distance, for the detail levels
-    std::array<Vec4, 6> frustum_{};
     Vec3 view_position_{0, 0, 0};
     bool have_sun_ = false;
     bool detached_ = false;  // drawing trees outside the scene, whose objects were never shown
