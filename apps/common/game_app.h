@@ -31,7 +31,8 @@ struct AppOptions {
     // Empty: content_dir/settings.json when it exists, else every service takes its defaults.
     std::filesystem::path settings_file;
     std::uint64_t seed = 12345;
-    // The window lets a background load finish at its own pace; tests and the simulator wait.
+    // The window played by hand lets a background load finish at its own pace; tests, the
+    // simulator and a scripted window wait.
     bool deterministic_loads = true;
     // Called as soon as the runtime exists, before anything else is set up, so that the app's
     // console and trace see what the set-up itself logs (preferences set aside, a rejected

@@ -66,7 +66,10 @@ bool WindowApp::Session::start_game() {
     ao.data_dir = options.data_dir;
     ao.settings_file = options.settings_file;
     if (options.seed) ao.seed = *options.seed;
-    ao.deterministic_loads = false;
+    // Played by hand, a background load takes its own time. A script is timed in the game's
+    // frames and seconds, so a scripted run waits for a load at its switch, as the simulator
+    // does, and means the same on a slow machine.
+    ao.deterministic_loads = !options.script.empty();
     // The game's log goes to the console from the first line the set-up writes.
     ao.on_runtime = [](Runtime& r) {
         r.log().add_sink([](LogLevel level, std::string_view line) {
