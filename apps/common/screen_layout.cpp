@@ -178,8 +178,9 @@ void ScreenLayout::thumb_faults(const std::vector<UiElement>& elements, std::siz
     std::vector<const UiElement*> controls;
     for (std::size_t i = from; i < elements.size(); ++i) {
         const UiElement& e = elements[i];
-        if (!e.object->get_component<DrivingControl>() || !matters(*e.object)) continue;
-        controls.push_back(&e);
+        const bool control = e.object->get_component<DrivingControl>() != nullptr;
+        if ((!control && !e.object->get_component<ThumbTile>()) || !matters(*e.object)) continue;
+        if (control) controls.push_back(&e);
         const Vec2 side = e.rect.size() / dp;
         if (side.x + 0.5f < DrivingControl::kSide || side.y + 0.5f < DrivingControl::kSide) {
             char buf[96];

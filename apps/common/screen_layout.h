@@ -62,7 +62,8 @@ public:
     // counts; nor does what lies under a panel's shade over the whole canvas. Each fault reads "PATH: under the banner (x0,y0 x1,y1)".
     // A shown driving control (DrivingControl) smaller than 48 dp a side, or nearer than 12 dp
     // to another, is a fault too: "PATH: 40x52 dp, under a thumb's 48", "PATH: 8 dp from
-    // OTHER, under 12". A dp is the window's width over the ad SDK's screen width in dp.
+    // OTHER, under 12"; so is a shown tile of a list (ThumbTile) under 48 dp a side. A dp is the
+    // window's width over the ad SDK's screen width in dp.
     std::vector<std::string> faults(Runtime& rt, const platform::LocalServices& s,
                                     Vec2 window) const;
 

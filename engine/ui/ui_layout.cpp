@@ -14,6 +14,7 @@ void AdAside::bind(Binder<AdAside>& b) {
 }
 QV_COMPONENT(AdAside);
 QV_COMPONENT(DrivingControl);
+QV_COMPONENT(ThumbTile);
 
 namespace {
 

@@ -97,6 +97,13 @@ public:
     static void bind(Binder<DrivingControl>&) {}
 };
 
+// A tile a thumb picks from a list (a level of the menu's level lists): the layout check holds it
+// to a driving control's kSide a side; tiles of one list may stand closer than kGap.
+class ThumbTile : public Component {
+public:
+    static void bind(Binder<ThumbTile>&) {}
+};
+
 // Lays the interface out the way a phone canvas would: the topmost RectTransform of each tree is
 // the canvas and covers the window's safe area; its units are reference pixels, scaled uniformly
 // so that the reference resolution fits the safe area (the smaller of the two ratios). Below it

@@ -6,6 +6,7 @@
 #include "game/ads/remote_config_manager.h"
 #include "game/gameplay/count_down.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_stars.h"
 #include "game/progress/counters.h"
 #include "game/services/firebase_initializer.h"
 #include "platform/rate/rate_prompt.h"
@@ -24,6 +25,15 @@ void CompletionTrigger::GameWon() {
     for (CountDown* timer : runtime().find_components<CountDown>()) timer->stop_clock();
 
     const Mode m = mode();
+    // The stars first, so the win panel shows them as it comes up; a level that sets no limits
+    // earns its one star for the win.
+    for (const ModeInfo& info : kModes) {
+        if (info.levels_unlocked.name != m.levels_unlocked.name) continue;
+        if (LevelStars* stars = LevelStars::of(object()))
+            stars->award(info.number);
+        else
+            LevelStars::keep_best(runtime(), info.number, 1);
+    }
     show(YouWinPanel, true);
     auto& prefs = runtime().prefs();
     const int unlocked = get(prefs, m.levels_unlocked);

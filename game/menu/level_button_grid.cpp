@@ -1,5 +1,7 @@
 #include "game/menu/level_button_grid.h"
 
+#include "game/progress/keys.h"
+
 namespace qv::game {
 
 namespace {
@@ -38,6 +40,11 @@ void generate_buttons(json& grid, const json& fields, const GenerateContext& ctx
     const int count = LevelButtonGrid::LevelCount(ctx.read_content("scenes/" + g.scene + ".json"));
     if (count < 0) ctx.fail("scene", "scene '" + g.scene + "' has no root \"Levels\"");
 
+    // Each tile shows the best stars of its level, kept under the key of its mode and number.
+    int mode = 0;
+    for (const ModeInfo& m : kModes)
+        if (m.scene == g.scene) mode = m.number;
+
     json& kids = grid["children"];
     if (kids.is_null()) kids = json::array();
     if (!kids.is_array()) ctx.fail("", "'children' is a list");
@@ -69,6 +76,10 @@ void generate_buttons(json& grid, const json& fields, const GenerateContext& ctx
         number_keys["components"] = std::move(number_components);
         json overrides(json::value_t::object);
         overrides["Number"] = std::move(number_keys);
+        if (mode > 0)
+            overrides["Stars"] = {{"components",
+                                   json::array({{{"type", "StarRow"},
+                                                 {"key", level_stars_key(mode, i + 1)}}})}};
         json instance(json::value_t::object);
         instance["prefab"] = "LevelButton";
         instance["name"] = g.prefix + "Button" + std::to_string(i + 1);

@@ -16,7 +16,8 @@ namespace qv::game {
 // i + 1, laid out row by row from `first`, `step` apart, `columns` to a row; only the first is
 // open until the progress says otherwise. Its taps are `onClick`, where an argument "$index"
 // stands for i and "$level" for i + 1. `picture`, when given, names the sprite the buttons show
-// (the mode's own picture) in place of their plain colour.
+// (the mode's own picture) in place of their plain colour. A tile of a mode's scene shows the
+// best stars of its level (its `Stars` row reads level_stars_key).
 class LevelButtonGrid : public qv::Component {
 public:
     std::string scene;

@@ -109,6 +109,13 @@ inline const ModeInfo* mode_by_number(int number) {
     return nullptr;
 }
 
+// The best stars (1 to 3; 0 or absent: never won) of level `level` of mode `mode`, one key per
+// level beside the keys above: "levelStars2_5" is career level 5. Written at a win when it beats
+// what is stored, read by the level tiles.
+inline std::string level_stars_key(int mode, int level) {
+    return "levelStars" + std::to_string(mode) + "_" + std::to_string(level);
+}
+
 // Reads and writes through a key, so no caller spells a key or its default.
 inline int get(const Preferences& prefs, IntKey key) {
     return prefs.get_int(key.name, key.fallback);
