@@ -33,7 +33,7 @@ Object* CameraRig::driven_car(Runtime& rt) {
     // The first driven car in scene order.
     CarController* first = nullptr;
     rt.for_each_live<CarController>([&](CarController& car) {
-        if (!first || rt.scene_order(car, *first)) first = &car;
+        if (car.driven() && (!first || rt.scene_order(car, *first))) first = &car;
     });
     if (first) return &first->object();
     Object* tagged = tagged_.get();

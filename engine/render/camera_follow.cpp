@@ -35,7 +35,7 @@ Object* CameraFollow::pick() {
     // The first driven car in scene order.
     CarController* first = nullptr;
     runtime().for_each_live<CarController>([&](CarController& car) {
-        if (!first || runtime().scene_order(car, *first)) first = &car;
+        if (car.driven() && (!first || runtime().scene_order(car, *first))) first = &car;
     });
     if (first) {
         following_ = first->object().ref();

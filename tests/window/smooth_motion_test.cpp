@@ -107,3 +107,32 @@ TEST(FrameClockTest, AHitchSlowsTheGameAndAFixedStepStaysFixed) {
 
 }  // namespace
 }  // namespace qv::window
+
+namespace qv::window {
+namespace {
+
+// The chase camera is behind the car the player drives, not a self-driven one (traffic) that
+// comes before it in the scene.
+TEST(ChaseCamera, FollowsThePlayersCarPastSelfDrivenOnes) {
+    test_support::TempFolder data{"qv-chase"};
+    Runtime rt{{.data_dir = data.path()}};
+    rt.set_physics(make_bullet_physics(rt));
+    rt.enter_scene(std::make_unique<Scene>("Test"));
+    Object& ground = rt.create_object("Ground");
+    ground.transform().set_position({0, -0.5f, 0});
+    ground.add_component<BoxCollider>().size = {3000, 1, 3000};
+    Object& traffic = rt.create_object("Traffic");
+    traffic.transform().set_position({50, 0.5f, 0});
+    traffic.add_component<CarController>().selfDriven = true;
+    Object& player = rt.create_object("Player");
+    player.transform().set_position({0, 0.5f, 0});
+    player.add_component<CarController>();
+    rt.run_frames(10);
+    CameraRig camera;
+    const Vec3 at = camera.view(rt, 16.f / 9, 0).position;
+    EXPECT_LT(std::abs(at.x), 1.f);
+    EXPECT_LT(at.z, -5.f);  // behind, as the car faces +z
+}
+
+}  // namespace
+}  // namespace qv::window
