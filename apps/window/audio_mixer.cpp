@@ -110,6 +110,8 @@ void AudioMixer::play(const void* source, const AudioClip& clip, float volume, b
     if (!c) return;
     const int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
     if (channel < 0) return;
+    unpitch(channel);
+    channel_chunk_[channel] = c;
     // The channel may have belonged to a finished sound of another source.
     std::erase_if(playing_, [channel](const auto& kv) { return kv.second == channel; });
     Mix_Volume(channel, volume_of(volume));
@@ -121,6 +123,7 @@ void AudioMixer::play_one_shot(const AudioClip& clip, float volume) {
     if (!c) return;
     const int channel = Mix_PlayChannel(-1, c, 0);
     if (channel < 0) return;
+    unpitch(channel);
     std::erase_if(playing_, [channel](const auto& kv) { return kv.second == channel; });
     Mix_Volume(channel, volume_of(volume));
 }
@@ -128,8 +131,64 @@ void AudioMixer::play_one_shot(const AudioClip& clip, float volume) {
 void AudioMixer::stop(const void* source) {
     auto it = playing_.find(source);
     if (it == playing_.end()) return;
-    if (open_) Mix_HaltChannel(it->second);
+    if (open_) {
+        unpitch(it->second);
+        Mix_HaltChannel(it->second);
+    }
     playing_.erase(it);
+}
+
+void AudioMixer::unpitch(int channel) {
+    if (channel < 0 || channel >= kChannels || !pitch_on_[static_cast<std::size_t>(channel)])
+        return;
+    Mix_UnregisterEffect(channel, &AudioMixer::pitch_effect);
+    pitch_on_[static_cast<std::size_t>(channel)] = false;
+}
+
+void AudioMixer::pitch_effect(int channel, void* stream, int len, void* self) {
+    auto& p = *static_cast<Pitched*>(self);
+    (void)channel;
+    auto* out = static_cast<std::int16_t*>(stream);
+    const int ch = std::max(1, p.channels);
+    const std::size_t frames = static_cast<std::size_t>(len) / sizeof(std::int16_t) /
+                               static_cast<std::size_t>(ch);
+    if (!p.pcm || p.frames < 2) return;
+    const double step = p.pitch.load(std::memory_order_relaxed);
+    const double n = static_cast<double>(p.frames);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const auto i = static_cast<std::size_t>(p.at);
+        const float k = static_cast<float>(p.at - static_cast<double>(i));
+        const std::size_t j = (i + 1) % p.frames;
+        for (int c = 0; c < ch; ++c) {
+            const float a = p.pcm[i * static_cast<std::size_t>(ch) + static_cast<std::size_t>(c)];
+            const float b = p.pcm[j * static_cast<std::size_t>(ch) + static_cast<std::size_t>(c)];
+            out[f * static_cast<std::size_t>(ch) + static_cast<std::size_t>(c)] =
+                static_cast<std::int16_t>(a + (b - a) * k);
+        }
+        p.at += step;
+        if (p.at >= n) p.at = std::fmod(p.at, n);
+    }
+}
+
+void AudioMixer::set_pitch(const void* source, float pitch) {
+    auto it = playing_.find(source);
+    if (it == playing_.end() || !open_) return;
+    const int channel = it->second;
+    if (channel < 0 || channel >= kChannels) return;
+    auto slot = static_cast<std::size_t>(channel);
+    Pitched& p = pitched_[slot];
+    if (!pitch_on_[slot]) {
+        Mix_Chunk* c = channel_chunk_[channel];
+        if (!c) return;
+        p.pcm = reinterpret_cast<const std::int16_t*>(c->abuf);
+        p.channels = std::max(1, channels_);
+        p.frames = c->alen / sizeof(std::int16_t) / static_cast<std::size_t>(p.channels);
+        p.at = 0;
+        p.pitch.store(pitch);
+        if (Mix_RegisterEffect(channel, &AudioMixer::pitch_effect, nullptr, &p) == 0) return;
+        pitch_on_[slot] = true;
+    }
+    p.pitch.store(pitch, std::memory_order_relaxed);
 }
 
 void AudioMixer::set_volume(const void* source, float volume) {

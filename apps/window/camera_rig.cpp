@@ -7,6 +7,7 @@
 
 #include "apps/window/drawn_pose.h"
 #include "engine/physics/car_controller.h"
+#include "game/vehicle/chase_view.h"
 #include "engine/render/camera_follow.h"
 #include "engine/render/render.h"
 #include "engine/scene/object.h"
@@ -75,7 +76,34 @@ CameraView CameraRig::view(Runtime& rt, float aspect, float dt) {
         }
         flat.y = 0;
         flat = glm::length(flat) > 1e-3f ? glm::normalize(flat) : kForward;
-        const Vec3 wanted = car_at - flat * 9.f + Vec3{0, 4, 0};
+        // The scene's ChaseView, when it has one, picks how near the camera sits, shakes it
+        // after a hit and widens it with speed.
+        const game::ChaseView* chase = nullptr;
+        rt.for_each_live<game::ChaseView>([&](game::ChaseView& c) { chase = chase ? chase : &c; });
+        const int mode = chase ? std::clamp(chase->view, 0, game::ChaseView::kViews - 1) : 0;
+        const auto* driven = car->get_component<CarController>();
+        const float speed = driven ? driven->speed_kmh() : 0.f;
+        if (chase) v.fov = chase->field_of_view(speed);
+        Vec3 jolt{0, 0, 0};
+        if (chase && chase->shake() > 0) {
+            const float t = static_cast<float>(rt.clock().unscaled_time());
+            jolt = Vec3{std::sin(t * 47.f), std::sin(t * 59.f + 1.f), std::sin(t * 41.f + 2.f)} *
+                   (chase->shake() * chase->shakeMetres);
+        }
+        if (mode == 2) {
+            // From the bonnet: on the car, looking where it goes.
+            Quat turn = t.rotation();
+            if (auto shift = drawn_shift(rt, *car)) turn = glm::quat_cast(glm::mat3(*shift)) * turn;
+            chasing_ = false;
+            v.position = car_at + turn * Vec3{0, 1.15f, 0.4f} + jolt * 0.3f;
+            v.rotation = turn;
+            v.near_clip = 0.1f;
+            v.finish(aspect);
+            return v;
+        }
+        const float back = mode == 1 ? 5.5f : 9.f, up = mode == 1 ? 2.4f : 4.f;
+        const float look_down = mode == 1 ? 1.6f : 3.f;
+        const Vec3 wanted = car_at - flat * back + Vec3{0, up, 0};
         // The height, and the height looked at, follow more slowly than the rest, so a car that
         // leaves the ground off a ramp is seen to rise in the picture and come down instead of
         // the world dropping away under it.
@@ -86,8 +114,8 @@ CameraView CameraRig::view(Runtime& rt, float aspect, float dt) {
         chase_position_.z += (wanted.z - chase_position_.z) * k;
         chase_position_.y += (wanted.y - chase_position_.y) * k_up;
         chasing_ = true;
-        v.position = chase_position_;
-        const Vec3 target{car_at.x, chase_position_.y - 3.f, car_at.z};
+        v.position = chase_position_ + jolt;
+        const Vec3 target{car_at.x, chase_position_.y - look_down, car_at.z};
         // The engine's look rotation: +z toward the target, y up.
         const Vec3 f = glm::normalize(target - v.position);
         const Vec3 r = glm::normalize(glm::cross(kUp, f));

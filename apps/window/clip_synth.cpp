@@ -47,15 +47,101 @@ std::vector<float> click(int n, int rate) {
     return s;
 }
 
+// A chime: two struck bell notes (B5, then E6), each a sine with a quieter inharmonic partial
+// that dies away faster, as a small bell's does.
 std::vector<float> coin(int n, int rate) {
     std::vector<float> s(static_cast<std::size_t>(n));
-    const double len = static_cast<double>(n) / rate;
     for (int i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / rate;
-        const double f = t < 0.08 ? 988 : 1319;  // B5 then E6
-        const double phase = std::fmod(f * t, 1.0);
-        const float square = phase < 0.5 ? 0.35f : -0.35f;
-        s[static_cast<std::size_t>(i)] = square * envelope(t, 0.005, len);
+        double v = 0;
+        for (auto [start, f] : {std::pair{0.0, 988.0}, std::pair{0.07, 1319.0}}) {
+            if (t < start) continue;
+            const double u = t - start;
+            const double strike = std::min(1.0, u / 0.002);
+            v += strike * (0.3 * std::exp(-u * 9) * std::sin(kTau * f * u) +
+                           0.12 * std::exp(-u * 22) * std::sin(kTau * f * 2.76 * u));
+        }
+        s[static_cast<std::size_t>(i)] = static_cast<float>(v);
+    }
+    return s;
+}
+
+// Tyres sliding: a band of noise around 1.5 kHz (two one-pole filters) with a whine that
+// wavers, cut to whole wavers so it loops; pitched up and down by the car as it slides.
+std::vector<float> squeal(int n, int rate) {
+    std::vector<float> s(static_cast<std::size_t>(n));
+    Noise noise;
+    float low = 0, lower = 0;
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        low += 0.35f * (noise.next() - low);
+        lower += 0.08f * (low - lower);
+        const double whine = std::sin(kTau * (1150 * t + 12 * std::sin(kTau * 4 * t) / kTau * 4));
+        s[static_cast<std::size_t>(i)] = static_cast<float>(0.5 * (low - lower) + 0.18 * whine);
+    }
+    return s;
+}
+
+// Metal on concrete: rough noise with crackles at random moments, looped.
+std::vector<float> scrape(int n, int rate) {
+    std::vector<float> s(static_cast<std::size_t>(n));
+    Noise noise;
+    float low = 0, crackle = 0;
+    for (int i = 0; i < n; ++i) {
+        low += 0.2f * (noise.next() - low);
+        const float r = noise.next();
+        if (r > 0.996f) crackle = 1;
+        crackle *= 0.995f;
+        s[static_cast<std::size_t>(i)] = 0.45f * low + 0.35f * crackle * noise.next();
+    }
+    return s;
+}
+
+// A hit: a low thump that drops in pitch under a burst of noise, both dying fast.
+std::vector<float> crash(int n, int rate) {
+    std::vector<float> s(static_cast<std::size_t>(n));
+    Noise noise;
+    float low = 0;
+    double phase = 0;
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        phase += (45 + 90 * std::exp(-t * 12)) / rate;
+        low += 0.3f * (noise.next() - low);
+        const double thump = 0.6 * std::exp(-t * 9) * std::sin(kTau * phase);
+        const double burst = 0.55 * std::exp(-t * 14) * low + 0.25 * std::exp(-t * 30) * noise.next();
+        s[static_cast<std::size_t>(i)] = static_cast<float>(thump + burst);
+    }
+    return s;
+}
+
+// A countdown's tick: a short woodblock-like knock at 1.2 kHz.
+std::vector<float> tick(int n, int rate) {
+    std::vector<float> s(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        s[static_cast<std::size_t>(i)] =
+            static_cast<float>(0.5 * std::exp(-t * 60) * std::sin(kTau * 1200 * t));
+    }
+    return s;
+}
+
+// The win: a rising major arpeggio (C5 E5 G5) held on a bright C6 chord.
+std::vector<float> win(int n, int rate) {
+    std::vector<float> s(static_cast<std::size_t>(n));
+    const double notes[4] = {523.25, 659.25, 783.99, 1046.5};
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double v = 0;
+        for (int k = 0; k < 4; ++k) {
+            const double start = 0.12 * k;
+            if (t < start) continue;
+            const double u = t - start;
+            const double decay = k < 3 ? std::exp(-u * 5) : std::exp(-u * 1.6);
+            const double f = notes[k];
+            v += 0.16 * decay * std::min(1.0, u / 0.01) *
+                 (std::sin(kTau * f * u) + 0.35 * std::sin(kTau * 2 * f * u));
+        }
+        s[static_cast<std::size_t>(i)] = static_cast<float>(v);
     }
     return s;
 }
@@ -157,8 +243,9 @@ std::vector<float> tone(int n, int rate) {
 }  // namespace
 
 const std::vector<std::string>& ClipSynth::recipes() {
-    static const std::vector<std::string> names{"click",   "coin",  "siren",     "engine", "music",
-                                                "timeout", "spray", "aeroplane", "tone"};
+    static const std::vector<std::string> names{
+        "click", "coin",  "siren", "engine", "music", "timeout", "spray", "aeroplane",
+        "squeal", "scrape", "crash", "tick", "win", "tone"};
     return names;
 }
 
@@ -173,7 +260,9 @@ std::string ClipSynth::recipe_for(const AudioClip& clip) {
         {"click", "click"},     {"button", "click"},    {"coin", "coin"},     {"siren", "siren"},
         {"engine", "engine"},   {"motor", "engine"},    {"music", "music"},   {"menu", "music"},
         {"timeout", "timeout"}, {"time", "timeout"},    {"over", "timeout"},  {"spray", "spray"},
-        {"paint", "spray"},     {"plane", "aeroplane"}, {"aero", "aeroplane"}};
+        {"paint", "spray"},     {"plane", "aeroplane"}, {"aero", "aeroplane"},
+        {"skid", "squeal"},     {"squeal", "squeal"},   {"scrape", "scrape"}, {"crash", "crash"},
+        {"impact", "crash"},    {"tick", "tick"},       {"win", "win"}};
     for (auto& [part, recipe] : guesses)
         if (name.find(part) != std::string::npos) return recipe;
     return "tone";
@@ -193,6 +282,11 @@ std::vector<float> ClipSynth::make(std::string_view recipe, float seconds, int s
     if (recipe == "music") return music(count(whole_cycles(natural(8.0), 8.0)), rate);
     if (recipe == "timeout") return timeout(count(natural(0.9)), rate);
     if (recipe == "spray") return hiss(count(natural(1.0)), rate, 0.6, 0.5f, 0);
+    if (recipe == "squeal") return squeal(count(whole_cycles(natural(1.0), 0.25)), rate);
+    if (recipe == "scrape") return scrape(count(natural(1.0)), rate);
+    if (recipe == "crash") return crash(count(natural(0.6)), rate);
+    if (recipe == "tick") return tick(count(natural(0.08)), rate);
+    if (recipe == "win") return win(count(natural(1.6)), rate);
     if (recipe == "aeroplane")
         return hiss(count(whole_cycles(natural(2.0), 1.0)), rate, 0.05, 0.6f, 90);
     return tone(count(natural(0.5)), rate);

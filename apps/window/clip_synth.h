@@ -10,8 +10,10 @@ struct AudioClip;
 
 namespace qv::window {
 
-// The game's sounds, made at start-up rather than shipped: clicks, coins, the siren loop, the
-// engine, menu music, the time-out, spray and an aeroplane. Samples are mono floats in -1..1.
+// The game's sounds, made at start-up rather than shipped: clicks, the coin chime, the siren
+// loop, the engine, menu music, the time-out, spray, an aeroplane, the tyres' squeal and the
+// barrier's scrape (loops the car pitches and fades), a crash, the countdown's tick and the
+// win's fanfare. Samples are mono floats in -1..1.
 class ClipSynth {
 public:
     static constexpr int kMaxSeconds = 30;
@@ -22,7 +24,7 @@ public:
     // names ("SirenLoop" -> "siren"), else "tone".
     static std::string recipe_for(const AudioClip& clip);
     // `seconds` <= 0 takes the recipe's natural length. Loops ("siren", "engine", "music",
-    // "spray", "aeroplane") are cut to whole cycles so they repeat without a click.
+    // "aeroplane", "squeal") are cut to whole cycles so they repeat without a click.
     static std::vector<float> make(std::string_view recipe, float seconds, int sample_rate);
 };
 

@@ -1,5 +1,7 @@
 #include "engine/audio/audio_source.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/registry.h"
@@ -24,7 +26,10 @@ void AudioSource::play() {
     started_at_ = runtime().clock().unscaled_time();
     if (!clip) return;
     runtime().trace("sound", {{"source", object().name}, {"clip", clip->name}, {"loop", loop}});
-    if (auto* sink = runtime().audio()) sink->play(this, *clip, mute ? 0.f : volume, loop);
+    if (auto* sink = runtime().audio()) {
+        sink->play(this, *clip, mute ? 0.f : volume, loop);
+        if (pitch != 1) sink->set_pitch(this, pitch);
+    }
 }
 
 void AudioSource::play_one_shot(const AudioClipRef& c, float volume_scale) {
@@ -46,6 +51,13 @@ void AudioSource::set_volume(float v) {
     if (auto* sink = runtime().audio()) sink->set_volume(this, mute ? 0.f : v);
 }
 
+void AudioSource::set_pitch(float p) {
+    p = std::clamp(p, 0.25f, 4.f);
+    if (p == pitch) return;
+    pitch = p;
+    if (auto* sink = runtime().audio(); sink && playing_) sink->set_pitch(this, p);
+}
+
 bool AudioSource::is_playing() const {
     if (!playing_) return false;
     if (loop || !clip) return true;
@@ -62,6 +74,7 @@ void AudioSource::play_clip_at_point(Runtime& rt, const AudioClipRef& c, const V
 void AudioSource::bind(Binder<AudioSource>& b) {
     b.field("clip", &AudioSource::clip)
         .field("volume", &AudioSource::volume)
+        .field("pitch", &AudioSource::pitch)
         .field("loop", &AudioSource::loop)
         .field("playOnAwake", &AudioSource::playOnAwake)
         .field("mute", &AudioSource::mute);

@@ -15,6 +15,7 @@ class AudioSource : public Component {
 public:
     AudioClipRef clip;
     float volume = 1;
+    float pitch = 1;  // playing speed: 2 an octave up (an engine revving), 0.5 one down
     bool loop = false;
     bool playOnAwake = false;
     bool mute = false;
@@ -26,6 +27,8 @@ public:
     void play_one_shot(const AudioClipRef& clip, float volume_scale = 1);
     void stop();
     void set_volume(float v);
+    // Changes the pitch of what this source plays, at once (clamped to 0.25..4).
+    void set_pitch(float p);
     bool is_playing() const;
     int play_count() const { return play_count_; }
     int one_shot_count() const { return one_shot_count_; }

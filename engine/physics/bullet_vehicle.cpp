@@ -1,5 +1,6 @@
 #include "engine/physics/bullet_vehicle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -149,6 +150,8 @@ void BulletVehicle::after_step() {
         s.rotation = glm::normalize(body * angle_axis(s.steer_angle, kUp) *
                                     angle_axis(s.spin_angle, kRight));
         s.grounded = grounded;
+        // Bullet's skid is the share of the wanted friction the tyre could give (1: all).
+        s.slip = grounded ? std::clamp(1.f - w.m_skidInfo, 0.f, 1.f) : 0.f;
         s.front = w.m_bIsFrontWheel;
         s.left = i == kFrontLeft || i == kRearLeft;
     }

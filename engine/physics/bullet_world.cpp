@@ -108,6 +108,9 @@ void BulletWorld::clear() {
 
 void BulletWorld::step(double scaled_delta) {
     if (!(scaled_delta > 0)) return;
+    for (auto& b : bodies_)
+        if (b->vehicle)
+            if (CarController* car = b->vehicle->controller()) car->contact_ = CarContact{};
     accumulator_ += scaled_delta;
     int taken = 0;
     while (accumulator_ + kStepSlack >= kFixedStep && taken < kMaxStepsPerFrame) {
@@ -132,6 +135,7 @@ void BulletWorld::fixed_step() {
     world_->stepSimulation(static_cast<btScalar>(kFixedStep), 0, static_cast<btScalar>(kFixedStep));
     ++steps_;
     find_trigger_entries();
+    find_car_contacts();
     write_back();
 }
 
@@ -260,6 +264,40 @@ void BulletWorld::find_trigger_entries() {
                                [&](const Touch& t) { return t.pair == entry; });
         found_.push_back(
             {it->trigger->collider->weak_from_this(), it->collider->collider->weak_from_this()});
+    }
+}
+
+void BulletWorld::find_car_contacts() {
+    for (auto& b : bodies_)
+        if (b->vehicle)
+            if (CarController* car = b->vehicle->controller()) car->contact_.touching = false;
+    const int manifolds = dispatcher_->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        for (int side = 0; side < 2; ++side) {
+            const btCollisionObject* self = side == 0 ? m->getBody0() : m->getBody1();
+            const btCollisionObject* other = side == 0 ? m->getBody1() : m->getBody0();
+            if (self->getUserIndex() != kBodyTag || trigger_entry(other)) continue;
+            if (!other->hasContactResponse()) continue;
+            const auto* entry = static_cast<const BodyEntry*>(self->getUserPointer());
+            CarController* car = entry->vehicle ? entry->vehicle->controller() : nullptr;
+            if (!car) continue;
+            const auto* body = btRigidBody::upcast(self);
+            for (int k = 0; k < m->getNumContacts(); ++k) {
+                const btManifoldPoint& p = m->getContactPoint(k);
+                if (p.getDistance() > 0.01f) continue;
+                CarContact& c = car->contact_;
+                const btVector3 at = side == 0 ? p.getPositionWorldOnA() : p.getPositionWorldOnB();
+                const btVector3 normal = p.m_normalWorldOnB;
+                btVector3 v = body ? body->getVelocityInLocalPoint(at - body->getCenterOfMassPosition())
+                                   : btVector3(0, 0, 0);
+                v -= normal * v.dot(normal);
+                c.touching = true;
+                c.point = to_vec(at);
+                c.sliding_speed = std::max(c.sliding_speed, static_cast<float>(v.length()));
+                c.impulse = std::max(c.impulse, static_cast<float>(p.getAppliedImpulse()));
+            }
+        }
     }
 }
 

@@ -109,6 +109,8 @@ private:
     void push_game_changes();
     void refresh_changed_shapes();
     void find_trigger_entries();
+    // What each car's body touches after a step, gathered over the frame (CarController::contact).
+    void find_car_contacts();
     void write_back();
     void deliver_entries();
 

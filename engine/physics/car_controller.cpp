@@ -50,6 +50,7 @@ CarControls CarController::next_controls(float speed_kmh, double dt) {
     const float step = static_cast<float>(dt);
     CarControls out;
     if (!running()) {
+        throttle_ = 0;
         steer_ = approach(steer_, 0, steerSpeed * kReturnSpeedFactor * step);
         out.brake_force = coastBrakeForce;
         out.steer_angle = steer_;
@@ -63,6 +64,7 @@ CarControls CarController::next_controls(float speed_kmh, double dt) {
                  in.axis("Handbrake")};
     }
     const float throttle = std::clamp(given.throttle, -1.f, 1.f);
+    throttle_ = throttle;
     const float steering = std::clamp(given.steer, -1.f, 1.f);
     const float brake = std::clamp(given.brake, 0.f, 1.f);
     const float handbrake = std::clamp(given.handbrake, 0.f, 1.f);

@@ -21,6 +21,18 @@ struct WheelState {
     bool grounded = false;
     bool front = false;
     bool left = false;
+    // How far the tyre slides on the ground, 0 gripping to 1 sliding freely: the share of the
+    // push it was asked for that its grip could not give (a skid, a wheel spinning up).
+    float slip = 0;
+};
+
+// The car's body against the world's solid things (a barrier, a wall, another car; never the
+// ground its wheels stand on) over the fixed steps of the last frame.
+struct CarContact {
+    float impulse = 0;        // the hardest push of a contact, newton-seconds: a hit
+    bool touching = false;    // touching something at the frame's last step
+    Vec3 point{0, 0, 0};      // where, in the world
+    float sliding_speed = 0;  // how fast the body slides along it there, m/s: a scrape
 };
 
 // What a driver asks of the car, as the player's axes would: throttle -1..1 (negative reverses),
@@ -97,6 +109,9 @@ public:
     const CarInputs& inputs() const { return inputs_; }
     // Front left, front right, rear left, rear right; empty while the car is not in the world.
     const std::vector<WheelState>& wheels() const { return wheels_; }
+    const CarContact& contact() const { return contact_; }
+    // The throttle asked for at the last step, -1..1 (0 while switched off).
+    float throttle() const { return throttle_; }
     RigidBody* body() const;
     bool front_driven() const { return driveWheels != "rear"; }
     bool rear_driven() const { return driveWheels != "front"; }
@@ -112,10 +127,13 @@ public:
 
 private:
     friend class BulletVehicle;
+    friend class BulletWorld;
 
     float steer_ = 0;  // the wheels' current angle, degrees
     CarInputs inputs_;
     float speed_kmh_ = 0;
+    float throttle_ = 0;
+    CarContact contact_;
     std::vector<WheelState> wheels_;
 };
 

@@ -90,6 +90,8 @@ public:
     virtual void play_one_shot(const AudioClip& clip, float volume) = 0;
     virtual void stop(const void* source) = 0;
     virtual void set_volume(const void* source, float volume) = 0;
+    // The playing speed of the source's sound: 2 an octave up, 0.5 one down.
+    virtual void set_pitch(const void* /*source*/, float /*pitch*/) {}
 };
 
 // A message for the player from the engine or the app (a scene that could not be loaded, saved

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "apps/common/game_app.h"
+#include "engine/audio/audio_source.h"
+#include "engine/input/input.h"
+#include "engine/physics/car_controller.h"
+#include "engine/prefs/preferences.h"
+#include "engine/render/render.h"
+#include "engine/scene/object.h"
+#include "game/vehicle/chase_view.h"
+#include "tests/support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Career level 1 of the real content, driven hard: what the car sounds like and throws up.
+class DrivingFeedbackTest : public ::testing::Test {
+protected:
+    DrivingFeedbackTest() {
+        app::AppOptions options;
+        options.content_dir = fs::path(QV_SOURCE_DIR) / "content";
+        options.data_dir = data_ / "data";
+        game_ = std::make_unique<app::GameApp>(options);
+        game_->start();
+        rt().run_for(1.5);
+        rt().prefs().set_int("LevelIndex", 1);
+        rt().prefs().set_string("Mode", "PoliceCarMode");
+        rt().load_scene("GamPlayPoliceCars");
+        rt().run_for(6.5);
+    }
+    ~DrivingFeedbackTest() override {
+        game_->runtime().shutdown();
+        game_.reset();
+    }
+    Runtime& rt() { return game_->runtime(); }
+    template <class T>
+    T& comp(const std::string& path) {
+        Object* o = rt().find_object(path);
+        if (!o || !o->get_component<T>()) throw std::runtime_error("no " + path);
+        return *o->get_component<T>();
+    }
+    void drive(float throttle, float steer, double seconds) {
+        rt().input().set_axis("Vertical", throttle);
+        rt().input().set_axis("Horizontal", steer);
+        rt().run_for(seconds);
+    }
+    static constexpr const char* kCar = "Levels/CareerLevel1/PlayerCar";
+
+private:
+    test_support::TempFolder data_{"qv-feedback"};
+    std::unique_ptr<app::GameApp> game_;
+};
+
+// The engine note climbs with speed; a hard turn at speed squeals and smokes; the barrier it
+// ends in is hit (one crash, as loud as the hit, the camera shaken, sparks) and then scraped.
+TEST_F(DrivingFeedbackTest, TheCarSoundsAndSmokesAsItIsDrivenAndHitsTheBarrier) {
+    auto& engine = comp<AudioSource>("GameplaySound");
+    drive(0, 0, 0.5);
+    const float idle = engine.pitch;
+    drive(1, 0, 3);
+    EXPECT_GT(engine.pitch, idle + 0.3f) << "the engine note follows the speed";
+
+    bool squealed = false, smoked = false, shaken = false, sparked = false, scraped = false;
+    auto& hit = comp<AudioSource>(std::string(kCar) + "/HitSound");
+    auto& view = comp<game::ChaseView>("ChaseView");
+    for (int i = 0; i < 150 && !(squealed && smoked && shaken && sparked && scraped); ++i) {
+        drive(1, 1, 1.0 / 60);
+        squealed = squealed || comp<AudioSource>(std::string(kCar) + "/SkidSound").is_playing();
+        smoked = smoked || comp<ParticleSystem>(std::string(kCar) + "/TyreSmoke").is_playing();
+        shaken = shaken || view.shake() > 0.2f;
+        sparked = sparked || comp<ParticleSystem>(std::string(kCar) + "/Sparks").is_playing();
+        scraped = scraped || comp<AudioSource>(std::string(kCar) + "/ScrapeSound").is_playing();
+    }
+    EXPECT_TRUE(squealed);
+    EXPECT_TRUE(smoked);
+    EXPECT_GE(hit.one_shot_count(), 1) << "the hit sounds";
+    EXPECT_TRUE(shaken);
+    EXPECT_TRUE(sparked);
+    EXPECT_TRUE(scraped);
+
+    // Stopped against the barrier, nothing goes on sliding.
+    drive(0, 0, 3);
+    EXPECT_FALSE(comp<AudioSource>(std::string(kCar) + "/SkidSound").is_playing());
+    EXPECT_FALSE(comp<ParticleSystem>(std::string(kCar) + "/TyreSmoke").is_playing());
+}
+
+}  // namespace
+}  // namespace qv
