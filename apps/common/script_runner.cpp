@@ -1,5 +1,6 @@
 #include "apps/common/script_runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -240,6 +241,21 @@ std::vector<Vec3> line_to(const Object& car, const Vec3& goal) {
     std::size_t first = 0;
     while (first < route.size() && flat_distance(route[first], from) < 8) ++first;
     route.erase(route.begin(), route.begin() + static_cast<std::ptrdiff_t>(first));
+    // The car may be well down the road (a second drive-to, a line laid again after a target
+    // that moves): the line takes up the route from the stretch the car is on.
+    std::size_t on = 0;
+    float nearest = 1e30f;
+    for (std::size_t i = 0; i + 1 < route.size(); ++i) {
+        const Vec3 a = route[i], ab = route[i + 1] - a, ap = from - a;
+        const float len2 = ab.x * ab.x + ab.z * ab.z;
+        const float t = len2 > 1e-6f ? std::clamp((ap.x * ab.x + ap.z * ab.z) / len2, 0.f, 1.f) : 0.f;
+        const float d = flat_distance(from, a + ab * t);
+        if (d < nearest) {
+            nearest = d;
+            on = t > 0 ? i + 1 : i;
+        }
+    }
+    route.erase(route.begin(), route.begin() + static_cast<std::ptrdiff_t>(on));
     std::size_t cut = route.size();
     float best = flat_distance(from, goal);
     for (std::size_t i = 0; i < route.size(); ++i)
@@ -341,9 +357,11 @@ bool ScriptRunner::steer_drive_to() {
         return finish("not there in " + std::to_string(static_cast<int>(d.budget)) +
                       " s, " + where());
     // A target that moves (a fleeing car carries its goal) is followed where it has gone.
-    if (flat_distance(target->transform().position(), d.aimed_at) > 3) {
+    if (const float moved = flat_distance(target->transform().position(), d.aimed_at); moved > 3) {
         d.aimed_at = target->transform().position();
         d.pilot.set_path(line_to(*car, d.aimed_at));
+        d.budget += moved / kDriveToSlowPace;
+        d.give_up_at += moved / kDriveToSlowPace;
     }
     const CarInputs in = d.pilot.drive(*controller, rt.clock().delta_time(), d.cap_ms);
     rt.input().set_axis("Vertical", in.throttle);

@@ -261,7 +261,7 @@ CarInputs Pilot::drive(const CarController& car, float dt, float cap_ms) {
         out = {};
         out.throttle = -1;
         out.steer = alpha > 0 ? -1.f : 1.f;
-    } else if (grounded && out.throttle > 0.5f && std::fabs(v) < 0.8f) {
+    } else if (grounded && out.throttle > 0.5f && std::fabs(v) < 1.5f) {
         stuck_for_ += dt;
         if (stuck_for_ > 1.5f) {
             stuck_for_ = 0;

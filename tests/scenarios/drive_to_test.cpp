@@ -40,6 +40,13 @@ void edit(const std::filesystem::path& file, const std::string& from, const std:
     std::ofstream(file, std::ios::binary) << text;
 }
 
+// The police car made heavier, as the test below drives it.
+void make_heavier(const std::filesystem::path& content) {
+    const auto car = content / "prefabs" / "PoliceCar.json";
+    edit(car, R"("type": "RigidBody", "mass": 1200)", R"("type": "RigidBody", "mass": 2000)");
+    edit(car, R"({"type": "CarController"})", R"({"type": "CarController", "corneringGrip": 0.8})");
+}
+
 class HeavierCar : public ::testing::TestWithParam<std::string> {};
 
 // The police car made two thirds heavier on the same motor and brakes, with tyres that give up
@@ -49,9 +56,7 @@ TEST_P(HeavierCar, LevelScriptStillWins) {
     const TempFolder work("qv-heavy-" + GetParam());
     const auto content = work / "content";
     std::filesystem::copy(kContent, content, std::filesystem::copy_options::recursive);
-    const auto car = content / "prefabs" / "PoliceCar.json";
-    edit(car, R"("type": "RigidBody", "mass": 1200)", R"("type": "RigidBody", "mass": 2000)");
-    edit(car, R"({"type": "CarController"})", R"({"type": "CarController", "corneringGrip": 0.8})");
+    make_heavier(content);
     const auto result = run_sim({"--content", content.string(), "--data-dir",
                                  (work / "data").string(), "--fresh",
                                  (kContent / "play" / (GetParam() + ".qvs")).string()},
@@ -61,5 +66,38 @@ TEST_P(HeavierCar, LevelScriptStillWins) {
 
 INSTANTIATE_TEST_SUITE_P(Content, HeavierCar, ::testing::ValuesIn(drive_to_scripts()),
                          [](const auto& info) { return info.param; });
+
+// Career level 7 made a chase: its goal rides on a suspect that sets off when the player does,
+// past the first bend; drive-to follows it round the level's bends and hill until it catches
+// it, on the police car and on the heavier one.
+class Chase : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Chase, DriveToCatchesTheSuspect) {
+    const TempFolder work("qv-chase");
+    const auto content = work / "content";
+    std::filesystem::copy(kContent, content, std::filesystem::copy_options::recursive);
+    if (GetParam()) make_heavier(content);
+    edit(content / "prefabs" / "levels" / "CareerLevel7.json",
+         R"({"prefab": "PoliceCar", "name": "PlayerCar", "position": [0, 0.45, 0]},
+  {"prefab": "Goal", "name": "Goal", "components": [{"type": "LevelWinSecond", "YouWinPanel": "YouWinPanel", "MainPanel": "MainPanel", "carController": "../PlayerCar"}]},)",
+         R"({"prefab": "PoliceCar", "name": "PlayerCar", "position": [0, 0.45, 0],
+   "overrides": {"ArrowPivot": {"components": [{"type": "Arrow", "destination": "../../Suspect/Goal"}]}}},
+  {"prefab": "SuspectCar", "name": "Suspect", "position": [-3, 0.45, 100], "rotation": [0, -15, 0],
+   "components": [{"type": "Suspect", "speedKmh": 70, "lead": 35}], "children": [
+    {"prefab": "CatchZone", "name": "Goal", "components": [{"type": "LevelWinSecond", "YouWinPanel": "YouWinPanel", "MainPanel": "MainPanel", "carController": "../../PlayerCar"}]}]},)");
+    std::string script = read_file(kContent / "play" / "GamPlayPoliceCars_level7.qvs");
+    const std::string to_goal = "drive-to Levels/CareerLevel7/Goal";
+    const auto at = script.find(to_goal);
+    ASSERT_NE(at, std::string::npos);
+    script.replace(at, to_goal.size(), "drive-to Levels/CareerLevel7/Suspect/Goal");
+    std::ofstream(work / "chase.qvs") << script;
+    const auto result = run_sim({"--content", content.string(), "--data-dir",
+                                 (work / "data").string(), "--fresh", (work / "chase.qvs").string()},
+                                work.path());
+    EXPECT_EQ(result.exit_code, 0) << result.all();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, Chase, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Heavier" : "PoliceCar"; });
 
 }  // namespace
