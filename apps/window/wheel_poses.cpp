@@ -29,7 +29,6 @@ const WheelState* nearest(const std::vector<WheelState>& states, const Vec3& at)
 void WheelPoses::update(Runtime& rt, float dt) {
     std::erase_if(wheels_, [this](const auto& kv) { return kv.second.seen != frame_; });
     ++frame_;
-    rt_ = &rt;
     dt_ = dt;
     steer_input_ = std::clamp(rt.input().axis("Horizontal"), -1.f, 1.f);
 }

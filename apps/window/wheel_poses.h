@@ -42,7 +42,6 @@ private:
     void step(Wheel& w, Object& wheel);
     std::map<const Object*, Wheel> wheels_;
     std::uint64_t frame_ = 0;
-    Runtime* rt_ = nullptr;
     float dt_ = 0;
     float steer_input_ = 0;
 };
