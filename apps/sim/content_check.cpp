@@ -165,13 +165,13 @@ std::vector<std::string> read_build_list(const fs::path& content_dir, Checker& c
 void check_assets(const fs::path& content_dir, AssetLibrary& assets, Checker& checker) {
     fs::path file = content_dir / "assets.json";
     if (!fs::exists(file)) return;
+    std::vector<std::string> faults;
     try {
-        assets.load(file);
+        assets.load(file, &faults);
     } catch (const std::exception& e) {
         checker.add(file.string(), {e.what()});
         return;
     }
-    std::vector<std::string> faults;
     for (const std::string& name : assets.clip_names()) {
         AudioClipRef clip = assets.clip(name);
         if (!clip->file.empty() && !fs::exists(content_dir / clip->file))

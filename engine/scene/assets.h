@@ -52,8 +52,13 @@ using AudioClipRef = std::shared_ptr<const AudioClip>;
 // Thread-safe: background scene loads resolve asset names on the loader thread.
 class AssetLibrary {
 public:
-    // Reads content/assets.json when it exists; throws std::runtime_error naming the file.
-    void load(const std::filesystem::path& file);
+    // Reads content/assets.json: sections "materials", "sprites", "clips" and "curves", each
+    // entry's every field checked (a colour is 3 or 4 numbers from 0 to 1, an emission 0 to 10,
+    // no unknown key). A wrong field is named with its entry ("assets.json: material 'Road':
+    // field 'texture' is a name (a text), not 5") and keeps its default, so the entry still
+    // exists for the scenes that use it. With `faults`, each is added there and the load goes
+    // on; without, the first throws std::runtime_error. A file that is not JSON always throws.
+    void load(const std::filesystem::path& file, std::vector<std::string>* faults = nullptr);
     void add_material(Material m);
     void add_sprite(Sprite s);
     void add_clip(AudioClip c);

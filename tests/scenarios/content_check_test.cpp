@@ -53,7 +53,18 @@ struct BrokenCase {
     // Each problem the check must name, as parts that one line of its output holds together.
     std::vector<std::vector<std::string>> problems;
     std::map<std::string, std::string> added = {};  // files written besides the good ones
+    int total = -1;  // when set: the problems counted in all, so that none cascades
 };
+
+// The small content's one material with `fields` in place of its colour.
+BrokenCase material_case(const std::string& name, const std::string& fields,
+                         const std::string& says) {
+    return {"a material with " + name,
+            {{"assets.json", R"("color": [0.3, 0.6, 0.3, 1])", fields}},
+            {{"assets.json", "material 'Grass'", says}},
+            {},
+            1};
+}
 
 // Puts an instance of `prefab` into the menu scene.
 Mistake placed_in_menu(const std::string& prefab) {
@@ -188,6 +199,17 @@ const std::vector<BrokenCase> kBrokenCases = {
              {"component 'CarController'", "a car's object is scaled from 0.1 to 10"}),
     car_case("1", "1e38",
              {"component 'RigidBody'", "field 'mass'", "must be from 0.01 to 100000"}),
+    material_case("a number for a texture", R"("texture": 5)",
+                  "field 'texture' is a name (a text), not 5"),
+    material_case("a short colour", R"("color": [1, 0])",
+                  "field 'color' is [r, g, b] or [r, g, b, a], each from 0 to 1, not [1,0]"),
+    material_case("a colour as a text", R"("color": "green")", "field 'color' is [r, g, b]"),
+    material_case("a colour of 1e300", R"("color": [1e300, 0, 0])", "field 'color' is [r, g, b]"),
+    material_case("an emission of 1e300", R"("emission": 1e300)",
+                  "field 'emission' is a number from 0 to 10"),
+    material_case("a misspelt key", R"("colour": [1, 0, 0])", "field 'colour' is not a field"),
+    material_case("a mesh, which is the renderer's", R"("mesh": "cylindre")",
+                  "field 'mesh' is not a field"),
     {"a seconds setting that would hold the game for ever",
      {},
      {{"settings.json", "consent.latency_seconds expects a number of seconds from 0 to 3600",
@@ -266,6 +288,10 @@ TEST_F(ContentCheckTest, EachMistakeFailsTheCheckNamingWhereItIs) {
         for (const auto& parts : c.problems)
             EXPECT_TRUE(some_line_holds(r.err, parts))
                 << "no line names all of: " << json(parts).dump() << "\n" << r.all();
+        if (c.total >= 0) {
+            EXPECT_TRUE(some_line_holds(r.err, {": " + std::to_string(c.total) + " problem"}))
+                << r.all();
+        }
     }
 }
 
