@@ -209,14 +209,21 @@
   workers.register('sw.js').then(function (reg) {
     if (reg.waiting && workers.controller) {
       // A newer build was fetched while the last one played: this start is the moment to take it
-      // up, before the game has loaded anything. Should it never come to take over, the game
-      // starts all the same.
-      var next = reg.waiting;
+      // up, before the game has loaded anything. The word is said again until the worker takes
+      // over (a worker that was not running may miss it); should it never do, the game starts
+      // all the same.
+      var next = reg.waiting, asked = 0;
       next.addEventListener('statechange', function () {
         if (next.state === 'activated' && !window.Module.qvFirstFrameMs) location.reload();
       });
-      next.postMessage('take-over');
-      setTimeout(start_once, 5000);
+      (function ask() {
+        if (next.state !== 'installed') return;
+        if (++asked > 10) start_once();
+        else {
+          next.postMessage('take-over');
+          setTimeout(ask, 500);
+        }
+      })();
       return;
     }
     if (workers.controller || !reg.installing) {
