@@ -238,8 +238,17 @@ async function run() {
   await waitFor('the second build fetched in the background', 60, () => browser.evaluate(
     'navigator.serviceWorker.getRegistration().then(r => !!(r && r.waiting))'));
   say(`the first build plays; the second (${second}) is fetched and waits for the next start`);
-  await start(base, 'the first frame of the second build');
-  if (!(await browser.evaluate('!!window.qvSecondBuild'))) problems.push('the next start still runs the first build');
+  // The next start asks the waiting build to take over; should the browser not let it within
+  // the page's five seconds, the game starts on the first build and the one after takes it up.
+  // That is said, and fails only if the start after does not.
+  let starts = 1;
+  await start(base, 'the first frame at the next start');
+  if (!(await browser.evaluate('!!window.qvSecondBuild'))) {
+    say('the next start still ran the first build (the browser kept the second waiting); starting again');
+    starts++;
+    await start(base, 'the first frame at the start after');
+  }
+  if (!(await browser.evaluate('!!window.qvSecondBuild'))) problems.push(`${starts} starts later the first build still runs`);
   const caches = JSON.parse(await browser.evaluate('caches.keys().then(k => JSON.stringify(k))'));
   if (caches.join() !== `quorvane-${second}`) problems.push(`the caches after the update are ${caches.join(', ')}, not quorvane-${second} alone`);
   again = await storedCoins();
@@ -252,6 +261,7 @@ async function run() {
     transfer_bytes: loaded.bytes,
     transfer_files: loaded.files,
     builds: [first, second],
+    starts_to_take_up_the_second_build: starts,
     coins,
     screenshot: shotFile,
   };
