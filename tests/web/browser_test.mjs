@@ -109,8 +109,9 @@ async function run() {
   await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
 
   // --- 1. the first visit ----------------------------------------------------------------------
-  // The consent form comes up: the SDK is told the player needs one.
-  const url = `${base}?script=${encodeURIComponent(bench ? '' : 'set consent required')}`;
+  // The consent form comes up: the SDK is told the player needs one. A scripted run ends with
+  // its script, so this one then waits out the test.
+  const url = `${base}?script=${encodeURIComponent(bench ? 'wait 3600' : 'set consent required\nwait 3600')}`;
   say(`loading ${url} at ${device} device pixels`);
   await browser.send('Page.navigate', { url });
   const firstFrame = await waitFor('the first frame', 20, () =>
