@@ -1,11 +1,12 @@
-// A career level with the most traffic a level may have (20 cars) and a suspect on the run, the
-// player's car chasing it. Goals (release build):
+// A career level with the traffic at the most the budget allows (20 cars) and a suspect on the
+// run, the player's car chasing it. Goals (release build):
 //   - a physics step (1/60 s) of that level: under 0.5 ms;
 //   - the game's own work in a frame, the frame less its physics steps: under 1 ms;
 //   - the level played headless at 60 frames a second: at least 500 times real time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,9 +31,10 @@ using namespace qv;
 
 const std::filesystem::path kContent = std::filesystem::path(QV_SOURCE_DIR) / "content";
 constexpr double kFrame = 1.0 / 60.0;
-constexpr const char* kLevel = "CareerLevel3";
+constexpr const char* kLevel = "CareerLevel6";
 
-// The content with career level 3 given 20 cars of traffic both ways and a suspect 40 m ahead.
+// The content with career level 6's traffic raised to 20 cars, both ways on its avenues, a
+// suspect 40 m ahead of the player, and its timer given an hour, so the chase never times out.
 class BusyContent {
 public:
     BusyContent() {
@@ -41,12 +43,14 @@ public:
         const auto file = content() / "prefabs" / "levels" / (std::string(kLevel) + ".json");
         std::ifstream in(file);
         std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        const std::string anchor = "\"children\": [";
-        const auto at = text.find(anchor);
-        if (at == std::string::npos) throw std::runtime_error(file.string() + " has no children");
-        text.insert(at + anchor.size(), R"(
-  {"name": "Traffic", "components": [
-    {"type": "Traffic", "lanes": ["with", "against"], "density": 10, "maxCars": 20, "seed": 1}]},
+        auto swap = [&](const std::string& from, const std::string& to) {
+            const auto at = text.find(from);
+            if (at == std::string::npos) throw std::runtime_error(file.string() + " has no " + from);
+            text.replace(at, from.size(), to);
+        };
+        swap(R"("density": 1.2)", R"("density": 10, "maxCars": 20)");
+        swap(R"("starttingTime": 60)", R"("starttingTime": 3600)");
+        swap(R"("children": [)", R"("children": [
   {"prefab": "SuspectCar", "name": "Suspect", "position": [0, 0.45, 40],
    "components": [{"type": "Suspect", "speedKmh": 60}]},)");
         std::ofstream(file) << text;
@@ -64,7 +68,7 @@ public:
     explicit Chase(const BusyContent& c) : app_(options(c)) {
         Runtime& r = rt();
         r.prefs().set_string("Mode", "PoliceCarMode");
-        r.prefs().set_int("LevelIndex", 3);
+        r.prefs().set_int("LevelIndex", 6);
         r.load_build_list();
         const std::string name = "GamPlayPoliceCars";
         auto scene = r.loader().load_file(r.scene_file(name), name);
@@ -98,42 +102,62 @@ private:
     Ref<Object> suspect_;
 };
 
+// CPU time of this thread, which other work on a shared machine does not stretch.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_TrafficPhysicsStep(benchmark::State& state) {
     try {
         BusyContent content;
         Chase chase(content);
-        PhysicsSystem& physics = *chase.rt().physics();
-        for (auto _ : state) physics.step(PhysicsSystem::kFixedStep);
+        Runtime& rt = chase.rt();
+        PhysicsSystem& physics = *rt.physics();
+        // A frame between steps keeps every driver at its wheel; only the steps are timed.
+        for (auto _ : state) {
+            state.PauseTiming();
+            rt.frame(kFrame);
+            state.ResumeTiming();
+            physics.step(PhysicsSystem::kFixedStep);
+        }
         state.counters["suspect_kmh"] = chase.suspect_kmh();
-        state.SetLabel("career level 3, 20 traffic cars, a suspect and the player's car");
+        state.SetLabel("career level 6, 20 traffic cars, a suspect and the player's car");
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
 }
 BENCHMARK(BM_TrafficPhysicsStep)->Unit(benchmark::kMicrosecond);
 
-// A whole frame, and the same frame less its one physics step, timed apart within it.
+// The game's own work in a frame (every update, the traffic's, the pilots', the HUD's), apart
+// from the world's step, and a whole frame with its step.
 void BM_TrafficFrameGameWork(benchmark::State& state) {
     try {
         BusyContent content;
         Chase chase(content);
+        // Frames of 1/120 s: every other one finds a physics step due. Those without show the
+        // game's own work; those with, the whole frame.
+        double frame_with = 0, frame_without = 0;
+        long long with = 0, without = 0;
         Runtime& rt = chase.rt();
         PhysicsSystem& physics = *rt.physics();
-        double frame_s = 0, physics_s = 0;
         for (auto _ : state) {
-            const auto a = std::chrono::steady_clock::now();
-            rt.frame(kFrame);
-            const auto b = std::chrono::steady_clock::now();
-            frame_s += std::chrono::duration<double>(b - a).count();
-            // One more step alone, as the frame took one: what the world costs of that frame.
-            const auto c = std::chrono::steady_clock::now();
-            physics.step(PhysicsSystem::kFixedStep);
-            physics_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - c).count();
+            const long long before = physics.steps_taken();
+            const double a = thread_seconds();
+            rt.frame(kFrame / 2);
+            const double spent = thread_seconds() - a;
+            if (physics.steps_taken() == before) {
+                frame_without += spent;
+                ++without;
+            } else {
+                frame_with += spent;
+                ++with;
+            }
         }
-        const double n = static_cast<double>(state.iterations());
-        state.counters["frame_us"] = frame_s / n * 1e6;
-        state.counters["physics_us"] = physics_s / n * 1e6;
-        state.counters["game_us"] = (frame_s - physics_s) / n * 1e6;
+        if (without > 0) state.counters["game_us"] = frame_without / static_cast<double>(without) * 1e6;
+        if (with > 0) state.counters["frame_us"] = frame_with / static_cast<double>(with) * 1e6;
+        state.counters["suspect_kmh"] = chase.suspect_kmh();
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }

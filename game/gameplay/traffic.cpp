@@ -24,6 +24,10 @@ constexpr float kClearOfPlayer = 30;   // no car is put this near the player's c
 constexpr float kSirenReach = 50;      // metres at which a siren makes a car pull over
 constexpr float kPullOver = 1.8f;      // metres to the right a car pulls over by
 constexpr float kStopDecel = 2.5f;     // m/s^2 a car plans to stop at a line with
+// Beyond this a car leaves the world; it comes back nearer than kComeBack (the gap between the
+// two keeps it from going and coming at the edge).
+constexpr float kGoAway = 160;
+constexpr float kComeBack = 140;
 
 Vec3 flat(Vec3 v) {
     v.y = 0;
@@ -154,6 +158,7 @@ void Traffic::place(Car& car, float s) {
     }
     car.offset = 0;
     car.lost_for = 0;
+    car.along = s;
 }
 
 bool Traffic::respawn(Car& car) {
@@ -176,6 +181,27 @@ bool Traffic::main_road_busy(const Vec3& crossing) const {
         if (closing > 1 && dist / closing < 4) return true;
     }
     return false;
+}
+
+void Traffic::move_away_car(Car& car, const Vec3& player, float dt) {
+    Object* o = car.object.get();
+    auto* follower = o->get_component<CarFollower>();
+    if (!follower) return;
+    const Lane& lane = lanes_[car.lane];
+    car.along += car.cruise * dt;
+    if (car.along > lane.length - 4) car.along = 0;
+    const Vec3 at = follower->pilot().at(car.along);
+    if (glm::length(at - player) > kComeBack) return;
+    // Back where it has got to, unless something stands there now.
+    for (const Seen& s : seen_)
+        if (glm::length(s.position - at) < kCarLength * 2) return;
+    car.away = false;
+    o->set_active(true);
+    place(car, car.along);
+    if (auto* body = o->get_component<RigidBody>()) {
+        const Vec3 way = follower->pilot().direction_at(car.along);
+        body->set_velocity(way * car.cruise);
+    }
 }
 
 void Traffic::start() {
@@ -273,13 +299,25 @@ void Traffic::update() {
         }
     }
 
+    const Vec3 player_at = player ? player->transform().position() : Vec3{0, 0, 0};
     for (std::size_t i = 0; i < cars_.size(); ++i) {
         Car& car = cars_[i];
         Object* o = car.object.get();
-        if (!o || !o->active_in_hierarchy()) continue;
+        if (!o) continue;
+        if (car.away) {
+            move_away_car(car, player_at, dt);
+            continue;
+        }
+        if (!o->active_in_hierarchy()) continue;
         auto* follower = o->get_component<CarFollower>();
         if (!follower) continue;
         const Seen& me = seen_[i];
+        if (player && glm::length(me.position - player_at) > kGoAway) {
+            car.away = true;
+            if (follower->pilot().located()) car.along = follower->pilot().progress();
+            o->set_active(false);
+            continue;
+        }
         const Lane& lane = lanes_[car.lane];
         const float v = glm::dot(me.velocity, me.forward);
         float cap = car.cruise;

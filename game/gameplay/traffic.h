@@ -28,7 +28,9 @@ class CarFollower;
 // what is ahead in its lane (another car, the player), a car on a side street gives way at the
 // stop line while anything on the main road comes at the crossing, and all pull over and slow
 // for a siren sounding close by. They are real bodies: the player can push and spin them; one
-// knocked off its lane, overturned or at its lane's end starts again at its lane's start.
+// knocked off its lane, overturned or at its lane's end starts again at its lane's start. Beyond
+// the player's sight (160 m) a car leaves the physical world and moves on along its lane on paper,
+// so a long level's traffic costs what the cars near the player cost.
 class Traffic : public qv::Component {
 public:
     std::vector<std::string> lanes{"with", "against"};
@@ -62,6 +64,10 @@ private:
         float cruise = 0;  // m/s
         float offset = 0;  // metres right of the lane, eased toward where it wants to be
         float lost_for = 0;
+        // Far from the player a car leaves the world and only its place along its lane moves
+        // on, at its own speed; it comes back there, under way, as the player draws near.
+        bool away = false;
+        float along = 0;
     };
     // Another car the traffic must mind: the player's, a suspect, a second car.
     struct Other {
@@ -72,6 +78,7 @@ private:
     void place(Car& car, float s);
     bool respawn(Car& car);
     bool main_road_busy(const Vec3& crossing) const;
+    void move_away_car(Car& car, const Vec3& player, float dt);
     std::uint32_t next_random();
     float random01();
 

@@ -34,6 +34,7 @@ public:
     float length() const { return total_; }
     // The car's distance along the line, and how far it is off the line, from the last drive().
     float progress() const { return progress_; }
+    bool located() const { return located_; }
     float off_line() const { return off_line_; }
     // The point `ahead` metres further along the line than the car, and the line's way there.
     Vec3 point_ahead(float ahead) const;

@@ -106,8 +106,8 @@ Json traffic_fields(Json lanes, float density, int seed, Vec2 kmh = {30, 50}) {
 // Cars of every speed in one lane: the quick ones close up on the slow and stay behind them,
 // never touching, for a minute of driving.
 TEST_F(TrafficWorld, CarsInALaneKeepTheirDistance) {
-    build(traffic_fields({"with"}, 3, 11, {20, 70}), {-30, 0, -40});
-    ASSERT_GE(traffic().car_count(), 6);
+    build(traffic_fields({"with"}, 3, 11, {20, 70}), {-30, 0, 120}, false, 240);
+    ASSERT_GE(traffic().car_count(), 5);
     float closest = 1e9f;
     bool held_back = false;
     for (int step = 0; step < 60 * 4; ++step) {
@@ -182,7 +182,9 @@ TEST_P(TrafficSiren, PullsOverForASirenBehind) {
     ASSERT_EQ(traffic().car_count(), 1);
     Object& car = *cars().front();
     // Set it going before the player comes up behind it, with road enough ahead.
+    player().transform().set_position({-10, 0.45f, car.transform().position().z - 40});
     run(3);
+    ASSERT_TRUE(car.active_in_hierarchy());
     ASSERT_GT(car.get_component<CarFollower>()->pilot().remaining(), 150);
     const float start_z = car.transform().position().z;
     player().transform().set_position({3, 0.45f, start_z - 20});
@@ -206,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Siren, TrafficSiren,
 // A traffic car is a real body: a heavy crate thrown at its side shoves it across the road and
 // spins it; it then finds its lane again.
 TEST_F(TrafficWorld, ACarIsPushedAndSpunByAHitAndDrivesOn) {
-    build(traffic_fields({"with"}, 0.3f, 9, {30, 30}), {-30, 0, 340});
+    build(traffic_fields({"with"}, 0.45f, 9, {30, 30}), {-30, 0, 120}, false, 240);
     ASSERT_EQ(traffic().car_count(), 1);
     Object& car = *cars().front();
     run(3);
@@ -229,6 +231,37 @@ TEST_F(TrafficWorld, ACarIsPushedAndSpunByAHitAndDrivesOn) {
     run(12);
     EXPECT_NEAR(car.transform().position().x, 3, 1.5f) << "it did not find its lane again";
     EXPECT_GT(kmh(car), 15.f);
+}
+
+// Beyond the player's sight the cars leave the world and go on along their lanes on paper; they
+// are back, under way, where they have got to, as the player comes near.
+TEST_F(TrafficWorld, FarCarsLeaveTheWorldAndComeBackFurtherOnAsThePlayerNears) {
+    build(traffic_fields({"with"}, 1.5f, 3, {40, 40}), {-20, 0, 0}, false, 900);
+    run(1);
+    auto all = cars();
+    ASSERT_GE(all.size(), 8u);
+    int away = 0;
+    for (Object* c : all) {
+        const float d = glm::length(c->transform().position() - player().transform().position());
+        if (d > 159) {
+            EXPECT_FALSE(c->active_in_hierarchy()) << c->name << " at " << d << " m";
+            ++away;
+        }
+        if (d < 130) {
+            EXPECT_TRUE(c->active_in_hierarchy()) << c->name << " at " << d << " m";
+        }
+    }
+    EXPECT_GE(away, 3);
+    player().transform().set_position({-20, 0.45f, 600});
+    run(2);
+    int near = 0;
+    for (Object* c : cars())
+        if (glm::length(c->transform().position() - player().transform().position()) < 120) {
+            EXPECT_TRUE(c->active_in_hierarchy());
+            EXPECT_GT(kmh(*c), 25.f) << c->name << " came back standing";
+            ++near;
+        }
+    EXPECT_GE(near, 2);
 }
 
 // A chase: the suspect waits for the player to set off, flees down the road with the goal riding
