@@ -238,11 +238,13 @@ Trace trace(const RouteBuilder& b) {
                 auto [px, pz] = at(0, length / 2, h);
                 t.pieces.push_back({false, px, pz, h, length, y0, y0});
             } else {
-                for (int i = 0; i < n; ++i) {
-                    auto [px, pz] = at(0, length * (i + 0.5) / n, h);
-                    t.pieces.push_back({false, px, pz, h, length / n,
-                                        y0 + seg.rise * ease(double(i) / n),
-                                        y0 + seg.rise * ease(double(i + 1) / n)});
+                // a slope in steps of about 8 m: smooth enough to drive, few enough to load fast
+                const int steps = std::max(2, static_cast<int>(std::ceil(length / 8)));
+                for (int i = 0; i < steps; ++i) {
+                    auto [px, pz] = at(0, length * (i + 0.5) / steps, h);
+                    t.pieces.push_back({false, px, pz, h, length / steps,
+                                        y0 + seg.rise * ease(double(i) / steps),
+                                        y0 + seg.rise * ease(double(i + 1) / steps)});
                 }
             }
             t.spans.push_back({x, z, h, length, y0, seg.rise});
@@ -406,16 +408,19 @@ json group(const char* name, const std::vector<Placement>& children, const Gener
 
 // What stands along the road, by the kind of place it runs through.
 struct Scenery {
-    // every 5th sample, a pair at the verge: alternately
+    // how many samples apart the verge pairs, the buildings and the trees stand: a town is dense,
+    // the farms and the park are sparser
+    std::size_t verge_every, back_every, tree_every;
+    // a pair at the verge: alternately
     const char* verge_a;
     const char* verge_b;
     double verge_side;
-    // every 7th, one back from the road on each side
+    // one back from the road on each side
     const char* back;
     const char* const* back_colours;
     std::size_t back_colour_count;
     double back_side;
-    // every 9th, a tree between them
+    // a tree between them, unless null (a stunt park has its grandstands)
     const char* tree_colour;
 };
 
@@ -425,11 +430,12 @@ const char* const kBarns[] = {"BarnRed", "BarnRed", "BuildingCream", "Crate", "B
 const char* const kStands[] = {"StandRed", "StandBlue", "StandYellow", "StandBlue", "StandRed"};
 
 const Scenery& scenery_of(const std::string& name) {
-    static const Scenery city{"StreetLight", "Tree", 4, "Building", kHouses, 5, 16,
+    static const Scenery city{5, 7, 9, "StreetLight", "Tree", 4, "Building", kHouses, 5, 16,
                               "TreeLeavesLight"};
-    static const Scenery country{"Fence", "Tree", 3.5, "Barn", kBarns, 5, 20, "TreeLeavesLight"};
-    static const Scenery park{"Flag", "TyreStack", 3.5, "Grandstand", kStands, 5, 18,
-                              "TreeLeaves"};
+    static const Scenery country{8, 10, 13, "Fence", "Tree", 3.5, "Barn", kBarns, 5, 20,
+                                 "TreeLeavesLight"};
+    static const Scenery park{8, 10, 13, "Flag", "TyreStack", 3.5, "Grandstand", kStands, 5, 18,
+                              nullptr};
     return name == "country" ? country : name == "park" ? park : city;
 }
 
@@ -505,9 +511,9 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
     }
     int dash = 0;
     for (const Span& s : t.spans) {
-        const int dashes = static_cast<int>(std::floor(s.length / 9));
+        const int dashes = static_cast<int>(std::floor(s.length / 12));
         for (int d = 0; d < dashes; ++d) {
-            const double fwd = 4.5 + d * 9, u = fwd / s.length;
+            const double fwd = 6 + d * 12, u = fwd / s.length;
             const double dy = s.rise * 6 * u * (1 - u) / s.length;  // the slope of the ease
             auto [mx, mz] = offset(s.x, s.z, s.heading, 0, fwd);
             marks.push_back(instance("RoadMarking", "Dash" + std::to_string(dash++),
@@ -541,8 +547,9 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
                                         vec(0.8, g.y + 1.5, g.length + 2)));
         }
         auto [px, pz] = offset(g.x, g.z, g.heading, 0, g.length / 2);
+        // the plane mesh is 10 m square
         road.push_back(instance("Pit", "Pit" + n, vec(px, 0.03, pz), vec(0, g.heading, 0),
-                                vec(width + 1.8, 1, g.length)));
+                                vec((width + 1.8) / 10, 1, g.length / 10)));
         // in a stunt park, a hoop to fly through; it stands on the drop's walls and stops nothing
         if (b.scenery == "park")
             town.push_back(instance("Hoop", "Hoop" + n, vec(px, g.y, pz), vec(0, g.heading, 0),
@@ -574,11 +581,11 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
     int n = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         const auto [x, z, y, h] = samples[i];
-        if (i % 5 == 0) {
+        if (i % look.verge_every == 0) {
             for (int side : {-1, 1}) {
                 auto [px, pz] = offset(x, z, h, side * (half + look.verge_side));
                 if (clear.near(px, pz, half + 2.5)) continue;
-                if ((i / 5) % 2) {
+                if ((i / look.verge_every) % 2) {
                     town.push_back(instance(look.verge_a,
                                             look.verge_a + std::to_string(n), vec(px, 0, pz),
                                             vec(0, h + (side < 0 ? 90 : -90), 0)));
@@ -590,7 +597,7 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
                 ++n;
             }
         }
-        if (i % 7 == 3) {
+        if (i % look.back_every == 3) {
             for (int side : {-1, 1}) {
                 auto [px, pz] = offset(x, z, h, side * (half + look.back_side + rng.uniform(0, 6)));
                 if (clear.near(px, pz, half + 10)) continue;
@@ -603,7 +610,7 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
                 ++n;
             }
         }
-        if (i % 9 == 6) {
+        if (look.tree_colour && i % look.tree_every == 6) {
             for (int side : {-1, 1}) {
                 auto [px, pz] = offset(x, z, h, side * (half + 9 + rng.uniform(0, 3)));
                 if (clear.near(px, pz, half + 6)) continue;
