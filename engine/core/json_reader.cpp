@@ -1,6 +1,9 @@
 #include "engine/core/json_reader.h"
 
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace qv {
 
@@ -83,9 +86,26 @@ nlohmann::json parse_json_text(std::string_view text, const std::string& label,
         throw JsonReadError(label + ": nested more than " + std::to_string(limits.max_depth) +
                             " levels deep");
     try {
-        if (limits.hand_edited)
-            return nlohmann::json::parse(without_closing_commas(std::string(text)), nullptr, true,
+        if (limits.hand_edited) {
+            // A key written twice in one object would silently keep its last value (a second
+            // "columns" undoing the first), so it is refused by name.
+            std::vector<std::set<std::string>> keys;
+            auto once = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+                using E = nlohmann::json::parse_event_t;
+                if (event == E::object_start) {
+                    keys.emplace_back();
+                } else if (event == E::object_end) {
+                    keys.pop_back();
+                } else if (event == E::key && !keys.empty() &&
+                           !keys.back().insert(parsed.get<std::string>()).second) {
+                    throw JsonReadError(label + ": the key \"" + parsed.get<std::string>() +
+                                        "\" is given twice in one object");
+                }
+                return true;
+            };
+            return nlohmann::json::parse(without_closing_commas(std::string(text)), once, true,
                                          /*ignore_comments=*/true);
+        }
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
         throw JsonReadError(label + ": not valid JSON: " + e.what());

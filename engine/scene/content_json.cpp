@@ -150,8 +150,9 @@ private:
             if (!text(key) || !skip() || p_ >= end_ || *p_ != ':') return false;
             ++p_;
             if (!skip()) return false;
-            // A key given twice keeps its last value, as with the general reader.
-            if (!value(members[std::move(key)], depth) || !next('}', more)) return false;
+            // A key given twice is a mistake; the general reader names it.
+            auto [at, fresh] = members.try_emplace(std::move(key));
+            if (!fresh || !value(at->second, depth) || !next('}', more)) return false;
         }
         return true;
     }

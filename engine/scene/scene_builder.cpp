@@ -147,6 +147,9 @@ std::shared_ptr<Object> Builder::build(const json& node, Object* parent, int dep
                          std::to_string(SceneLoader::kMaxObjects) +
                          " objects (prefabs placing prefabs many times over?)");
     if (depth > SceneLoader::kMaxDepth) fail(where(), "objects nested too deeply");
+    // Every object a file writes has a name (an instance may take its prefab's): references,
+    // patterns and errors all go by it.
+    if (!name_key && !placed) collecting([&] { fail(where(), "an object needs a \"name\""); });
     // Named entries, not a structured binding: clang's lambdas cannot capture one.
     if (unknown) {
         for (auto& item : node.items()) {

@@ -57,7 +57,7 @@ TEST(ContentJson, ReadsAsTheGeneralReaderOrLeavesTheTextToIt) {
         {R"([0, -0, 7, -7, 123456789012345678, -123456789012345678, 0.1, 2.5E-3, 1e+2])", true},
         {"[1234567890123456789, 18446744073709551616, -9223372036854775809, 1e999, 1e-400]",
          false},
-        {R"({"b": 1, "a": 2, "b": 3})", true},  // the last of a key given twice
+        {R"({"b": 1, "a": 2, "b": 3})", false},  // a key given twice: the general reader names it
         {R"(["tab\t", "quote\"", "slash\/", "back\\", "\b\f\n\r", "caf\u00e9"])", false},
         {"[\"tab\\t\", \"quote\\\"\", \"\\b\\f\\n\\r\", \"\xc3\xa9\xe2\x82\xac\xf0\x9f\x9a\x93\"]",
          true},
