@@ -135,6 +135,12 @@ void PointerInput::handle(const SDL_Event& e, Input& in) {
             }
             return;
         }
+        case SDL_SENSORUPDATE:
+            // Held sideways, a phone tilted like a steering wheel moves gravity along its own
+            // y axis: a quarter turn is 1 g.
+            if (tilt_ && e.sensor.which == SDL_SensorGetInstanceID(tilt_))
+                in.set_axis("Tilt", std::clamp(e.sensor.data[1] / SDL_STANDARD_GRAVITY, -1.f, 1.f));
+            return;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (!e.key.repeat) in.set_key(key_name(e.key.keysym.sym), e.type == SDL_KEYDOWN);
@@ -142,6 +148,13 @@ void PointerInput::handle(const SDL_Event& e, Input& in) {
         default:
             return;
     }
+}
+
+void PointerInput::open_tilt(Input& in) {
+    if (tilt_ || SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
+    for (int i = 0; i < SDL_NumSensors() && !tilt_; ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) tilt_ = SDL_SensorOpen(i);
+    in.set_has_tilt(tilt_ != nullptr);
 }
 
 void PointerInput::update_keys(Input& in) {

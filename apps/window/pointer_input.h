@@ -30,6 +30,9 @@ public:
     // ends in the next, so the game sees it begin).
     void begin_frame(Input& in);
     void handle(const SDL_Event& e, Input& in);
+    // Opens the device's accelerometer where there is one (a phone), so tilting it steers;
+    // tells `in` whether there is.
+    void open_tilt(Input& in);
     // Writes the driving axes when the keys changed, so touch pedals that set the same axes are
     // not overwritten every frame.
     void update_keys(Input& in);
@@ -45,6 +48,7 @@ private:
     std::map<int, bool> end_next_frame_;
     std::map<SDL_FingerID, int> fingers_;
     float last_vertical_ = 0, last_horizontal_ = 0, last_brake_ = 0;
+    SDL_Sensor* tilt_ = nullptr;
 };
 
 }  // namespace qv::window

@@ -118,6 +118,7 @@ bool WindowApp::step() {
     const double cpu_start = FrameStats::process_cpu_seconds();
     s.pointer.set_window(s.event_size(), s.pixel_size());
     s.pointer.begin_frame(s.rt().input());
+    s.rt().input().set_pixels_per_dp(s.pixel_size().x / std::max(1.f, s.overlays->dp_width()));
     SDL_Event e;
     while (SDL_PollEvent(&e)) s.handle(e);
     if (!s.running) return false;

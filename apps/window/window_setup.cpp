@@ -129,6 +129,7 @@ bool WindowApp::Session::start_game() {
     pointer.on_press = [this](int finger, Vec2 p) { on_press(finger, p); };
     pointer.on_release = [this](int finger, Vec2 p) { on_release(finger, p); };
     pointer.on_move = [this](int finger, Vec2 p) { on_move(finger, p); };
+    pointer.open_tilt(rt().input());
     try {
         game->start();
     } catch (const std::exception& e) {

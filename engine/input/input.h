@@ -44,6 +44,10 @@ public:
     // the frames and clear(): they describe the device, not the moment.
     bool has_keyboard() const { return has_keyboard_; }
     bool touch_seen() const { return touch_seen_; }
+    // Whether the device can tell how it is tilted (the "Tilt" axis, -1..1 to the right).
+    bool has_tilt() const { return has_tilt_; }
+    // Window pixels per density-independent pixel, for controls sized to a finger.
+    float pixels_per_dp() const { return pixels_per_dp_; }
 
     // Backend side.
     void set_axis(std::string_view name, float value) { held_axes_[std::string(name)] = value; }
@@ -58,6 +62,8 @@ public:
     void set_has_keyboard(bool present) { has_keyboard_ = present; }
     // A real finger on the screen, not the mouse standing in for one.
     void note_touch_screen() { touch_seen_ = true; }
+    void set_has_tilt(bool present) { has_tilt_ = present; }
+    void set_pixels_per_dp(float k) { pixels_per_dp_ = k > 0 ? k : 1; }
     // After a frame: ended touches go, began and moved touches become stationary, the one-frame
     // flags and frame axes clear.
     void end_frame();
@@ -72,6 +78,8 @@ private:
     Vec2 mouse_position_{0, 0};
     bool has_keyboard_ = true;
     bool touch_seen_ = false;
+    bool has_tilt_ = false;
+    float pixels_per_dp_ = 1;
 };
 
 }  // namespace qv

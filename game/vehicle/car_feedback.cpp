@@ -66,10 +66,17 @@ void CarFeedback::on_disable() {
 
 void CarFeedback::update() {
     auto* car = object().get_component<CarController>();
+    if (Object* w = winPanel.get()) {
+        const bool won = w->active_in_hierarchy();
+        if (won && !won_ && driven_last_)
+            if (ParticleSystem* b = winBurst.get()) b->play();
+        won_ = won;
+    }
     if (!car || !car->driven()) {
         quiet();
         return;
     }
+    driven_last_ = true;
     const float speed = std::fabs(car->speed_kmh());
     const float throttle = std::fabs(car->throttle());
     if (AudioSource* e = engineSound.get()) {
@@ -120,6 +127,8 @@ void CarFeedback::bind(Binder<CarFeedback>& b) {
         .field("sparks", &CarFeedback::sparks)
         .field("dust", &CarFeedback::dust)
         .field("view", &CarFeedback::view)
+        .field("winPanel", &CarFeedback::winPanel)
+        .field("winBurst", &CarFeedback::winBurst)
         .field("roadMaterial", &CarFeedback::roadMaterial)
         .field("idlePitch", &CarFeedback::idlePitch)
         .field("topPitch", &CarFeedback::topPitch)

@@ -6,7 +6,10 @@
 #include "engine/prefs/preferences.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/ui.h"
+#include "engine/input/input.h"
+#include "engine/ui/drag_axis.h"
 #include "game/menu/worn_mark.h"
+#include "game/vehicle/steering_setup.h"
 #include "game/ui/close_with.h"
 #include "game/ui/panel_manager.h"
 #include "game/ui/typewriter_ui.h"
@@ -273,6 +276,42 @@ TEST_F(PropsFixture, ANoticeClosesWithTheLastOfItsPanels) {
     obj("LockB").set_active(false);
     frames(1);
     EXPECT_FALSE(shown("Notice"));
+}
+
+// --- steering ---------------------------------------------------------------------------------
+
+// The settings' choice reaches the level: the wheel in place of the arrows, and a low
+// sensitivity makes the arrows steer less far; the wheel's axis follows the finger holding it.
+TEST_F(PropsFixture, TheChosenSteeringIsTheOneShownAndTheWheelFollowsTheFinger) {
+    rt().prefs().set_string("Steering", "wheel");
+    rt().prefs().set_int("SteeringSensitivity", 1);
+    enter({object("Left", true, {{{"type", "Button"}}, {{"type", "HoldAxis"}, {"axis", "Horizontal"}, {"value", -1}}}),
+           object("Wheel", true, {{{"type", "Button"}}, {{"type", "DragAxis"}, {"range", 50}}}),
+           object("Panel", true,
+                  {{{"type", "SteeringSetup"}, {"arrows", {"Left"}}, {"wheel", "Wheel"}}})});
+    frames(1);
+    EXPECT_FALSE(shown("Left"));
+    EXPECT_TRUE(shown("Wheel"));
+    EXPECT_FLOAT_EQ(comp<HoldAxis>("Left").value, -0.55f);
+
+    Input& in = rt().input();
+    in.set_pixels_per_dp(2);
+    in.set_touch({1, TouchPhase::Began, {300, 100}, {0, 0}});
+    comp<Button>("Wheel").set_pressed(true);
+    frames(1);
+    in.set_touch({1, TouchPhase::Moved, {335, 100}, {35, 0}});
+    frames(1);
+    // 35 px is 17.5 dp of the 50 to full lock, at the low sensitivity's gain of 0.7
+    EXPECT_NEAR(in.axis("Horizontal"), 17.5f / 50 * 0.7f, 1e-4f);
+    comp<Button>("Wheel").set_pressed(false);
+    frames(1);
+    EXPECT_FLOAT_EQ(in.axis("Horizontal"), 0);
+
+    comp<SteeringSetup>("Panel").Choose("buttons");
+    EXPECT_TRUE(shown("Left"));
+    EXPECT_FALSE(shown("Wheel"));
+    comp<SteeringSetup>("Panel").Choose("tilt");  // no tilt sensor here: the buttons stay
+    EXPECT_TRUE(shown("Left"));
 }
 
 }  // namespace
