@@ -285,7 +285,8 @@ json SceneLoader::expand(json node, const std::string& label, const Chain& chain
     if (depth > kMaxDepth) throw SceneError(label + ": objects or prefabs nested too deeply");
     if (reach) *reach = std::max(*reach, depth);
     if (!node.is_object()) throw SceneError(label + ": an object must be a JSON object");
-    const std::string& within = chain.empty() ? std::string() : chain.back();
+    static const std::string kScene;  // no prefab around the node
+    const std::string& within = chain.empty() ? kScene : chain.back();
     // node is this call's own copy, so its parts move on rather than being copied again: a
     // generated level hands over a thousand pieces.
     auto expand_children = [&](json& kids) {
