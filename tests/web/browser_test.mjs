@@ -250,8 +250,18 @@ async function run() {
     await start(base, 'the first frame at the start after');
   }
   if (!(await browser.evaluate('!!window.qvSecondBuild'))) problems.push(`${starts} starts later the first build still runs`);
-  const caches = JSON.parse(await browser.evaluate('caches.keys().then(k => JSON.stringify(k))'));
-  if (caches.join() !== `quorvane-${second}`) problems.push(`the caches after the update are ${caches.join(', ')}, not quorvane-${second} alone`);
+  // The old cache goes in the new worker's activation, which may still be finishing as the game
+  // starts on a busy machine: it must be gone within a few seconds, not at that very moment.
+  let caches = [];
+  const cachesNow = async () => {
+    caches = JSON.parse(await browser.evaluate('caches.keys().then(k => JSON.stringify(k))'));
+    return caches.join() === `quorvane-${second}`;
+  };
+  try {
+    await waitFor('the old cache removed', 10, cachesNow);
+  } catch {
+    problems.push(`the caches after the update are ${caches.join(', ')}, not quorvane-${second} alone`);
+  }
   again = await storedCoins();
   if (again !== coins) problems.push(`after the update the saved coins are ${again}, not ${coins}`);
   else say(`the second build runs, the first's cache is gone, and the saved coins are still ${again}`);
