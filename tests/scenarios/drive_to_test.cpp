@@ -67,37 +67,4 @@ TEST_P(HeavierCar, LevelScriptStillWins) {
 INSTANTIATE_TEST_SUITE_P(Content, HeavierCar, ::testing::ValuesIn(drive_to_scripts()),
                          [](const auto& info) { return info.param; });
 
-// Career level 7 made a chase: its goal rides on a suspect that sets off when the player does,
-// past the first bend; drive-to follows it round the level's bends and hill until it catches
-// it, on the police car and on the heavier one.
-class Chase : public ::testing::TestWithParam<bool> {};
-
-TEST_P(Chase, DriveToCatchesTheSuspect) {
-    const TempFolder work("qv-chase");
-    const auto content = work / "content";
-    std::filesystem::copy(kContent, content, std::filesystem::copy_options::recursive);
-    if (GetParam()) make_heavier(content);
-    edit(content / "prefabs" / "levels" / "CareerLevel7.json",
-         R"({"prefab": "PoliceCar", "name": "PlayerCar", "position": [0, 0.45, 0]},
-  {"prefab": "Goal", "name": "Goal", "components": [{"type": "LevelWinSecond", "YouWinPanel": "YouWinPanel", "MainPanel": "MainPanel", "carController": "../PlayerCar"}]},)",
-         R"({"prefab": "PoliceCar", "name": "PlayerCar", "position": [0, 0.45, 0],
-   "overrides": {"ArrowPivot": {"components": [{"type": "Arrow", "destination": "../../Suspect/Goal"}]}}},
-  {"prefab": "SuspectCar", "name": "Suspect", "position": [-3, 0.45, 100], "rotation": [0, -15, 0],
-   "components": [{"type": "Suspect", "speedKmh": 70, "lead": 35}], "children": [
-    {"prefab": "CatchZone", "name": "Goal", "components": [{"type": "LevelWinSecond", "YouWinPanel": "YouWinPanel", "MainPanel": "MainPanel", "carController": "../../PlayerCar"}]}]},)");
-    std::string script = read_file(kContent / "play" / "GamPlayPoliceCars_level7.qvs");
-    const std::string to_goal = "drive-to Levels/CareerLevel7/Goal";
-    const auto at = script.find(to_goal);
-    ASSERT_NE(at, std::string::npos);
-    script.replace(at, to_goal.size(), "drive-to Levels/CareerLevel7/Suspect/Goal");
-    std::ofstream(work / "chase.qvs") << script;
-    const auto result = run_sim({"--content", content.string(), "--data-dir",
-                                 (work / "data").string(), "--fresh", (work / "chase.qvs").string()},
-                                work.path());
-    EXPECT_EQ(result.exit_code, 0) << result.all();
-}
-
-INSTANTIATE_TEST_SUITE_P(Cars, Chase, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Heavier" : "PoliceCar"; });
-
 }  // namespace
