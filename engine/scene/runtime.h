@@ -107,6 +107,13 @@ struct RuntimeOptions;
 
 // The engine's one runtime object: the clock, the scenes, the frame loop and the models of
 // everything else the game touches. See docs/architecture.md for the frame order.
+//
+// A component reads the clock, the log, the random source, the input and the preferences; finds,
+// makes and loads through the scene section; looks services up (`service<T>`); keeps what lasts a
+// run in `state<T>` and `instance<T>`; and tells the player (`notify`) or the trace. The apps
+// drive the frame, the app lifecycle and the physics, and give the runtime its models (audio,
+// quality, links, the network). The frame and the scene switches are in runtime.cpp and
+// runtime_scenes.cpp.
 class Runtime {
 public:
     Runtime();
@@ -304,7 +311,14 @@ public:
     void trace(std::string_view kind, nlohmann::json fields);
     std::function<void(const nlohmann::json&)> trace_sink;
 
-    // --- engine internals used by objects and components --------------------------------------
+    // Runs a hook, logging what it throws instead of ending the run.
+    template <class F>
+    void guarded(Component& c, const char* hook, F&& fn);
+
+private:
+    // What objects and components tell the runtime as they change; nothing else calls these.
+    friend class Object;
+    friend class Component;
     void on_activated(Object& o);
     void on_deactivated(Object& o);
     void on_component_enabled(Component& c);
@@ -315,11 +329,7 @@ public:
     void request_destroy(Object& o);
     void request_destroy(Component& c);
     void adopt_persistent(Object& o);
-    // Runs a hook, logging what it throws instead of ending the run.
-    template <class F>
-    void guarded(Component& c, const char* hook, F&& fn);
 
-private:
     template <class T>
     struct Published {
         Ref<T> ref;
