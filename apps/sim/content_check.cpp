@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -18,6 +19,8 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/ui.h"
 #include "game/flow/scene_names.h"
+#include "game/flow/splash_scene_manager.h"
+#include "game/gameplay/game_manager.h"
 #include "game/menu/level_button_grid.h"
 #include "game/menu/main_menu_handler.h"
 #include "platform/local/json_file.h"
@@ -143,6 +146,62 @@ std::vector<std::string> check_scenes_loaded(const std::vector<std::shared_ptr<O
                         need(o, l.scene, c->type_name());
             if (auto* button = o.get_component<Button>())
                 for (const OpBinding& b : button->onClick) check_binding(o, b);
+        });
+    return faults;
+}
+
+// A level list is read by position: the level number is the place in it, and place 0 is the
+// placeholder no level number reaches. Two levels of one name, or a level put at place 0, load
+// fine and go wrong only in play (the wrong level shown, the first level never played).
+std::vector<std::string> check_level_lists(const std::vector<std::shared_ptr<Object>>& roots) {
+    std::vector<std::string> faults;
+    for (const auto& root : roots)
+        root->walk([&](Object& o) {
+            for (auto* gm : o.get_components<game::GameManager>())
+                for (auto [field, list] : {std::pair{"Levels", &gm->Levels},
+                                           {"CountryLevels", &gm->CountryLevels},
+                                           {"StuntLevels", &gm->StuntLevels}}) {
+                    const std::string where = "object '" + o.path() +
+                                              "': component 'GameManager': field '" + field +
+                                              "': ";
+                    std::map<std::string, std::size_t> seen;
+                    for (std::size_t i = 0; i < list->size(); ++i) {
+                        const Object* level = (*list)[i].get();
+                        if (!level) continue;
+                        if (i == 0 && (!level->components().empty() || !level->children().empty()))
+                            faults.push_back(where + "place 0 is the placeholder no level number "
+                                                     "reaches, but '" + level->name +
+                                             "' there is a level");
+                        auto [first, fresh] = seen.emplace(level->name, i);
+                        if (!fresh)
+                            faults.push_back(where + "levels " + std::to_string(first->second) +
+                                             " and " + std::to_string(i) + " are both named '" +
+                                             level->name + "'");
+                    }
+                }
+        });
+    return faults;
+}
+
+// The splash goes on to the menu by build index, so a scene taken out before it in the build list
+// sends the player somewhere else (without the consent scene, into the career mode).
+std::vector<std::string> check_build_indices(const std::vector<std::shared_ptr<Object>>& roots,
+                                             const std::vector<std::string>& build_list) {
+    std::vector<std::string> faults;
+    for (const auto& root : roots)
+        root->walk([&](Object& o) {
+            for (auto* splash : o.get_components<game::SplashSceneManager>()) {
+                const int index = splash->SceneIndex;
+                const bool inside = index >= 0 && index < static_cast<int>(build_list.size());
+                if (inside && build_list[static_cast<std::size_t>(index)] == game::kMainMenuScene)
+                    continue;
+                faults.push_back("object '" + o.path() +
+                                 "': component 'SplashSceneManager': field 'SceneIndex': build "
+                                 "index " + std::to_string(index) + " is " +
+                                 (inside ? "'" + build_list[static_cast<std::size_t>(index)] + "'"
+                                         : std::string("past the build list")) +
+                                 ", not the menu '" + std::string(game::kMainMenuScene) + "'");
+            }
         });
     return faults;
 }
@@ -299,6 +358,10 @@ ContentReport check_content(const fs::path& content_dir) {
             for (std::string& fault : check_menu_commands(scene->roots()))
                 faults.push_back(std::move(fault));
             for (std::string& fault : check_scenes_loaded(scene->roots(), scene_names))
+                faults.push_back(std::move(fault));
+            for (std::string& fault : check_level_lists(scene->roots()))
+                faults.push_back(std::move(fault));
+            for (std::string& fault : check_build_indices(scene->roots(), build_list))
                 faults.push_back(std::move(fault));
         }
         checker.add(file.string(), std::move(faults));

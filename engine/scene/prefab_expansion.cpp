@@ -372,7 +372,16 @@ json SceneLoader::expand(json node, const std::string& label, const Chain& chain
 
 void SceneLoader::generate(json& node, const std::string& label, const Chain& chain, int depth,
                            int* reach) const {
-    for (auto [info, fields] : generators_of(node)) {
+    const auto generators = generators_of(node);
+    // Two of one kind would write the same objects twice over, one copy on top of the other.
+    for (std::size_t i = 1; i < generators.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (generators[i].first == generators[j].first)
+                throw SceneError(label + ": object '" + node.value("name", std::string("Object")) +
+                                 "': component '" + generators[i].first->name +
+                                 "': an object carries one " + generators[i].first->name +
+                                 ", and this one has two");
+    for (auto [info, fields] : generators) {
         GenerateContext ctx;
         ctx.compact = true;
         ctx.where = label + ": object '" + node.value("name", std::string("Object")) +

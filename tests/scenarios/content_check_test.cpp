@@ -338,12 +338,16 @@ struct LeftOut {
     std::vector<std::vector<std::string>> problems;
 };
 
-class LeftOutOfTheBuildTest : public ContentCheckTest,
-                              public ::testing::WithParamInterface<LeftOut> {
+// A copy of the real content to change.
+class RealContentTest : public ContentCheckTest {
 protected:
-    fs::path content_without(const std::string& scene) {
+    fs::path real_content() {
         const fs::path content = dir_ / "content";
         fs::copy(fs::path(QV_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+        return content;
+    }
+    fs::path content_without(const std::string& scene) {
+        const fs::path content = real_content();
         json build = json::parse(read_file(content / "build.json"));
         auto& names = build["scenes"];
         names.erase(std::remove(names.begin(), names.end(), scene), names.end());
@@ -351,6 +355,9 @@ protected:
         return content;
     }
 };
+
+class LeftOutOfTheBuildTest : public RealContentTest,
+                              public ::testing::WithParamInterface<LeftOut> {};
 
 TEST_P(LeftOutOfTheBuildTest, IsNamedWhereverTheContentLoadsIt) {
     SimResult r = check(content_without(GetParam().scene));
@@ -371,12 +378,61 @@ INSTANTIATE_TEST_SUITE_P(
                   "'StuntModeGameplay" + kNotInBuild}}},
         LeftOut{"Splash",
                 {{"scenes/Consent.json", "GDPRScript loads scene 'Splash" + kNotInBuild}}},
+        // The splash goes on by build index: without the scene before it, into the career mode.
+        LeftOut{"Consent",
+                {{"scenes/Splash.json", "component 'SplashSceneManager'", "field 'SceneIndex'",
+                  "build index 2 is 'GamPlayPoliceCars', not the menu 'MainMenu'"}}},
         LeftOut{
             "MainMenu",
             {{"scenes/GamPlayPoliceCars.json", "GameManager loads scene 'MainMenu" + kNotInBuild},
              {"scenes/StuntModeGameplay.json",
               "GameManager loads scene 'MainMenu" + kNotInBuild}}}),
     [](const auto& info) { return std::string(info.param.scene); });
+
+// The real content with one line changed: mistakes that load but go wrong only in play.
+struct RealMistake {
+    const char* name;
+    const char* file;
+    std::string line, replacement;
+    std::vector<std::string> problem;
+};
+
+class RealContentMistakeTest : public RealContentTest,
+                               public ::testing::WithParamInterface<RealMistake> {};
+
+TEST_P(RealContentMistakeTest, IsNamedWhereItIs) {
+    const RealMistake& m = GetParam();
+    const fs::path content = real_content();
+    std::string text = read_file(content / m.file);
+    const auto at = text.find(m.line);
+    ASSERT_NE(at, std::string::npos) << m.line;
+    text.replace(at, m.line.size(), m.replacement);
+    std::ofstream(content / m.file) << text;
+    SimResult r = check(content);
+    EXPECT_EQ(r.exit_code, 1) << r.all();
+    EXPECT_TRUE(some_line_holds(r.err, m.problem))
+        << "no line names all of: " << json(m.problem).dump() << "\n" << r.all();
+}
+
+const std::string kCareer3 = R"({"prefab": "levels/CareerLevel3"},)";
+const std::string kRoute3 = R"(  {"type": "RouteBuilder", "route": )";
+
+INSTANTIATE_TEST_SUITE_P(
+    RealContent, RealContentMistakeTest,
+    ::testing::Values(
+        RealMistake{"TwoLevelsOfOneName", "scenes/GamPlayPoliceCars.json", kCareer3,
+                    kCareer3 + "\n  " + kCareer3,
+                    {"scenes/GamPlayPoliceCars.json", "component 'GameManager'", "field 'Levels'",
+                     "levels 3 and 4 are both named 'CareerLevel3'"}},
+        RealMistake{"NoPlaceholder", "scenes/GamPlayPoliceCars.json",
+                    R"({"name": "CareerLevel0", "active": false},)", "",
+                    {"scenes/GamPlayPoliceCars.json", "field 'Levels'",
+                     "place 0 is the placeholder", "'CareerLevel1' there is a level"}},
+        RealMistake{"TwoRouteBuilders", "prefabs/levels/CareerLevel3.json", kRoute3,
+                    kRoute3 + R"([["straight", 50]]},)" + "\n" + kRoute3,
+                    {"prefabs/levels/CareerLevel3.json", "component 'RouteBuilder'",
+                     "this one has two"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LeftOutOfTheBuildTest, ALevelOfAModeLeftOutFailsAsABrokenSceneDoes) {
     const fs::path content = content_without("StuntModeGameplay");
