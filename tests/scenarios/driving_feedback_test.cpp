@@ -12,7 +12,7 @@
 #include "engine/render/render.h"
 #include "engine/scene/object.h"
 #include "game/vehicle/chase_view.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/career_level_one.h"
 
 namespace qv {
 namespace {
@@ -20,25 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Career level 1 of the real content, driven hard: what the car sounds like and throws up.
-class DrivingFeedbackTest : public ::testing::Test {
+class DrivingFeedbackTest : public test_support::CareerLevelOne {
 protected:
-    DrivingFeedbackTest() {
-        app::AppOptions options;
-        options.content_dir = fs::path(QV_SOURCE_DIR) / "content";
-        options.data_dir = data_ / "data";
-        game_ = std::make_unique<app::GameApp>(options);
-        game_->start();
-        rt().run_for(1.5);
-        rt().prefs().set_int("LevelIndex", 1);
-        rt().prefs().set_string("Mode", "PoliceCarMode");
-        rt().load_scene("GamPlayPoliceCars");
-        rt().run_for(6.5);
-    }
-    ~DrivingFeedbackTest() override {
-        game_->runtime().shutdown();
-        game_.reset();
-    }
-    Runtime& rt() { return game_->runtime(); }
+    DrivingFeedbackTest() : CareerLevelOne("qv-feedback") {}
     template <class T>
     T& comp(const std::string& path) {
         Object* o = rt().find_object(path);
@@ -53,8 +37,6 @@ protected:
     static constexpr const char* kCar = "Levels/CareerLevel1/PlayerCar";
 
 private:
-    test_support::TempFolder data_{"qv-feedback"};
-    std::unique_ptr<app::GameApp> game_;
 };
 
 // The engine note climbs with speed; a hard turn at speed squeals and smokes; the barrier it

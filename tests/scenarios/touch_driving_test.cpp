@@ -9,7 +9,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/scene/object.h"
 #include "engine/ui/ui.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/career_level_one.h"
 
 namespace qv {
 namespace {
@@ -18,26 +18,10 @@ namespace fs = std::filesystem;
 
 // Career level 1 of the real content, driven with the on-screen controls alone, as on a phone:
 // taps on the gear toggle and a finger held on the gas pedal, no key and no script axis.
-class TouchDrivingTest : public ::testing::Test {
+class TouchDrivingTest : public test_support::CareerLevelOne {
 protected:
-    TouchDrivingTest() {
-        app::AppOptions options;
-        options.content_dir = fs::path(QV_SOURCE_DIR) / "content";
-        options.data_dir = data_ / "data";
-        game_ = std::make_unique<app::GameApp>(options);
-        game_->start();
-        rt().run_for(1.5);  // consent: the services come up
-        rt().prefs().set_int("LevelIndex", 1);
-        rt().prefs().set_string("Mode", "PoliceCarMode");
-        rt().load_scene("GamPlayPoliceCars");
-        rt().run_for(6.5);  // the objective panel makes way for the driving controls
-    }
-    ~TouchDrivingTest() override {
-        game_->runtime().shutdown();
-        game_.reset();
-    }
+    TouchDrivingTest() : CareerLevelOne("qv-touch") {}
 
-    Runtime& rt() { return game_->runtime(); }
     Object& obj(const std::string& path) {
         Object* o = rt().find_object(path);
         if (!o) throw std::runtime_error("no object " + path);
@@ -64,8 +48,6 @@ protected:
     static constexpr const char* kControls = "Canvas/ControllerPanel/";
 
 private:
-    test_support::TempFolder data_{"qv-touch"};  // declared first: it outlives the run
-    std::unique_ptr<app::GameApp> game_;
 };
 
 TEST_F(TouchDrivingTest, TheReverseToggleMakesTheGasPedalBackTheCarUpAndDriveTakesItForward) {

@@ -12,7 +12,7 @@
 #include "engine/scene/object.h"
 #include "engine/ui/finger_presses.h"
 #include "engine/ui/ui.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/career_level_one.h"
 
 namespace qv::window {
 namespace {
@@ -21,26 +21,10 @@ namespace fs = std::filesystem;
 
 // Career level 1 of the real content with its driving controls up, on the screens the layout
 // check knows.
-class ThumbControlsTest : public ::testing::Test {
+class ThumbControlsTest : public test_support::CareerLevelOne {
 protected:
-    ThumbControlsTest() {
-        app::AppOptions options;
-        options.content_dir = fs::path(QV_SOURCE_DIR) / "content";
-        options.data_dir = data_ / "data";
-        game_ = std::make_unique<app::GameApp>(options);
-        game_->start();
-        rt().run_for(1.5);
-        rt().prefs().set_int("LevelIndex", 1);
-        rt().prefs().set_string("Mode", "PoliceCarMode");
-        rt().load_scene("GamPlayPoliceCars");
-        rt().run_for(6.5);  // the objective panel makes way for the driving controls
-    }
-    ~ThumbControlsTest() override {
-        game_->runtime().shutdown();
-        game_.reset();
-    }
+    ThumbControlsTest() : CareerLevelOne("qv-touch-slide") {}
 
-    Runtime& rt() { return game_->runtime(); }
     CarController& car() {
         return *rt().find_object("Levels/CareerLevel1/PlayerCar")->get_component<CarController>();
     }
@@ -60,8 +44,6 @@ protected:
     static constexpr Vec2 kScreen{2340, 1080};
 
 private:
-    test_support::TempFolder data_{"qv-touch-slide"};
-    std::unique_ptr<app::GameApp> game_;
 };
 
 // One thumb, placed on the pedals by the window's hit test, goes down on Gas and, without
