@@ -1,5 +1,6 @@
 #include "engine/scene/scene_loader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -94,6 +95,7 @@ std::unique_ptr<Scene> SceneLoader::build_scene(const json& doc, const std::stri
     Plan instances;
     ObjectCount count;
     Builder b{label, assets_, &instances, {}, faults_, builder_expansion()};
+    std::vector<std::string> unbuilt;  // roots a check could not build
     const auto& objects = doc["objects"];
     std::size_t n = 0;
     for (auto& node : objects) {
@@ -108,18 +110,47 @@ std::unique_ptr<Scene> SceneLoader::build_scene(const json& doc, const std::stri
                 faults_->push_back(fault.what());
                 continue;
             } catch (const SceneError& e) {
-                // A check goes on with the other objects; references to this one will fail too.
+                // A check goes on with the other objects; references into this one are left out
+                // below, as they fail only because it could not be built.
                 if (!faults_) throw;
                 faults_->push_back(e.what());
+                if (node.contains("name") && node["name"].is_string())
+                    unbuilt.push_back(node["name"].get<std::string>());
                 continue;
             }
         }
         scene->add_root(b.build(node, nullptr, 0));
         if (progress) progress(0.3f + 0.4f * static_cast<float>(++n) / objects.size());
     }
+    const std::size_t before_fill = faults_ ? faults_->size() : 0;
     b.fill(scene->roots());
+    if (faults_ && !unbuilt.empty()) drop_references_into(unbuilt, before_fill, label);
     if (progress) progress(0.9f);
     return scene;
+}
+
+void SceneLoader::drop_references_into(const std::vector<std::string>& unbuilt,
+                                       std::size_t from, const std::string& label) const {
+    // A reference or a pattern that starts inside an unbuilt root names no object only because
+    // of that root's own fault: one level file with a mistake would bury it under a line for
+    // every list of the level's cars.
+    auto into_unbuilt = [&](const std::string& fault) {
+        for (const std::string& root : unbuilt)
+            for (const char* kind : {"reference '", "pattern '"})
+                if (fault.find(kind + root + "/") != std::string::npos ||
+                    fault.find(kind + root + "'") != std::string::npos)
+                    return true;
+        return false;
+    };
+    const auto first = faults_->begin() + static_cast<std::ptrdiff_t>(from);
+    const auto kept = std::remove_if(first, faults_->end(), into_unbuilt);
+    const auto dropped = static_cast<std::size_t>(faults_->end() - kept);
+    faults_->erase(kept, faults_->end());
+    if (dropped)
+        faults_->push_back(label + ": and " + std::to_string(dropped) + " reference" +
+                           (dropped == 1 ? "" : "s") + " into '" + unbuilt.front() + "'" +
+                           (unbuilt.size() > 1 ? " and the other objects" : "") +
+                           " that could not be built");
 }
 
 std::shared_ptr<Object> SceneLoader::build_prefab(const std::string& prefab) const {

@@ -76,6 +76,10 @@ private:
     std::unique_ptr<Scene> build_scene(const nlohmann::json& doc, const std::string& label,
                                        std::string scene_name,
                                        const std::function<void(float)>& progress) const;
+    // Leaves out of the faults from `from` on those that only reference into the unbuilt roots,
+    // and says how many there were.
+    void drop_references_into(const std::vector<std::string>& unbuilt, std::size_t from,
+                              const std::string& label) const;
     // A prefab with its own prefab instances replaced, as expand gives it, and how deep its
     // expansion went from depth 0.
     struct Expanded {

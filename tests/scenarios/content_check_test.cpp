@@ -434,6 +434,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "this one has two"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A level file that can't be built leaves its whole level list unbuilt in the check; the lists of
+// the level's cars that point into it are one line, not a line each.
+TEST_F(RealContentTest, OneBrokenLevelFileIsNamedWithoutALineForEveryListIntoItsLevels) {
+    const fs::path content = real_content();
+    const fs::path level = content / "prefabs/levels/CareerLevel3.json";
+    std::ofstream(level) << "{{" << read_file(level);
+    SimResult r = check(content);
+    EXPECT_EQ(r.exit_code, 1) << r.all();
+    EXPECT_TRUE(some_line_holds(r.err, {"prefabs/levels/CareerLevel3.json", "not valid JSON"}))
+        << r.all();
+    EXPECT_TRUE(some_line_holds(r.err, {"scenes/GamPlayPoliceCars.json", "references into 'Levels'",
+                                        "could not be built"}))
+        << r.all();
+    EXPECT_EQ(r.err.find("matches no object"), std::string::npos) << r.all();
+    EXPECT_EQ(r.err.find("names no object"), std::string::npos) << r.all();
+}
+
 TEST_F(LeftOutOfTheBuildTest, ALevelOfAModeLeftOutFailsAsABrokenSceneDoes) {
     const fs::path content = content_without("StuntModeGameplay");
     const auto script = dir_.write("stunt.qvs", R"(wait 1.5
