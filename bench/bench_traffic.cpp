@@ -1,4 +1,4 @@
-// A career level with the traffic at the most the budget allows (20 cars) and a suspect on the
+// A career level with the traffic at the most the budget allows (20 cars) and a fugitive on the
 // run, the player's car chasing it. Goals (release build):
 //   - a physics step (1/60 s) of that level: under 0.5 ms;
 //   - the game's own work in a frame, the frame less its physics steps: under 1 ms;
@@ -21,7 +21,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_loader.h"
-#include "game/gameplay/suspect.h"
+#include "game/gameplay/fugitive.h"
 #include "game/gameplay/traffic.h"
 #include "tests/support/temp_folder.h"
 
@@ -34,7 +34,7 @@ constexpr double kFrame = 1.0 / 60.0;
 constexpr const char* kLevel = "CareerLevel6";
 
 // The content with career level 6's traffic raised to 20 cars, both ways on its avenues, a
-// suspect 40 m ahead of the player, and its timer given an hour, so the chase never times out.
+// fugitive 40 m ahead of the player, and its timer given an hour, so the chase never times out.
 class BusyContent {
 public:
     BusyContent() {
@@ -51,8 +51,8 @@ public:
         swap(R"("density": 1.2)", R"("density": 10, "maxCars": 20)");
         swap(R"("starttingTime": 60)", R"("starttingTime": 3600)");
         swap(R"("children": [)", R"("children": [
-  {"prefab": "SuspectCar", "name": "Suspect", "position": [0, 0.45, 40],
-   "components": [{"type": "Suspect", "speedKmh": 60}]},)");
+  {"prefab": "FugitiveCar", "name": "Fugitive", "position": [0, 0.45, 40],
+   "components": [{"type": "Fugitive", "speedKmh": 60}]},)");
         std::ofstream(file) << text;
     }
     std::filesystem::path content() const { return dir_.path() / "content"; }
@@ -62,7 +62,7 @@ private:
     test_support::TempFolder dir_{"qv-bench-traffic"};
 };
 
-// The level brought up as the menu leaves it, the player's car on the gas behind the suspect.
+// The level brought up as the menu leaves it, the player's car on the gas behind the fugitive.
 class Chase {
 public:
     explicit Chase(const BusyContent& c) : app_(options(c)) {
@@ -79,16 +79,16 @@ public:
         auto* traffic = r.find_object(level + "/Traffic");
         if (!traffic || traffic->get_component<game::Traffic>()->car_count() != 20)
             throw std::runtime_error("the level has not its 20 cars of traffic");
-        suspect_ = r.find_object(level + "/Suspect")->ref();
+        fugitive_ = r.find_object(level + "/Fugitive")->ref();
         r.run_for(6.5, kFrame);  // the objective panel
         r.input().set_axis("Vertical", 0.7f);
-        r.run_for(3, kFrame);  // under way, the suspect fleeing
-        if (!suspect_.get()->get_component<game::Suspect>()->fleeing())
-            throw std::runtime_error("the suspect did not flee");
+        r.run_for(3, kFrame);  // under way, the fugitive fleeing
+        if (!fugitive_.get()->get_component<game::Fugitive>()->fleeing())
+            throw std::runtime_error("the fugitive did not flee");
     }
     Runtime& rt() { return app_.runtime(); }
-    float suspect_kmh() const {
-        return suspect_.get()->get_component<CarController>()->speed_kmh();
+    float fugitive_kmh() const {
+        return fugitive_.get()->get_component<CarController>()->speed_kmh();
     }
 
 private:
@@ -99,7 +99,7 @@ private:
         return o;
     }
     app::GameApp app_;
-    Ref<Object> suspect_;
+    Ref<Object> fugitive_;
 };
 
 // CPU time of this thread, which other work on a shared machine does not stretch.
@@ -122,8 +122,8 @@ void BM_TrafficPhysicsStep(benchmark::State& state) {
             state.ResumeTiming();
             physics.step(PhysicsSystem::kFixedStep);
         }
-        state.counters["suspect_kmh"] = chase.suspect_kmh();
-        state.SetLabel("career level 6, 20 traffic cars, a suspect and the player's car");
+        state.counters["fugitive_kmh"] = chase.fugitive_kmh();
+        state.SetLabel("career level 6, 20 traffic cars, a fugitive and the player's car");
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
@@ -157,7 +157,7 @@ void BM_TrafficFrameGameWork(benchmark::State& state) {
         }
         if (without > 0) state.counters["game_us"] = frame_without / static_cast<double>(without) * 1e6;
         if (with > 0) state.counters["frame_us"] = frame_with / static_cast<double>(with) * 1e6;
-        state.counters["suspect_kmh"] = chase.suspect_kmh();
+        state.counters["fugitive_kmh"] = chase.fugitive_kmh();
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }

@@ -57,7 +57,7 @@ struct CarControls {
 // "Vertical" is the throttle (-1..1, negative reverses; against the motion it brakes first),
 // "Horizontal" the steering (-1..1, positive right), "Brake" and "Handbrake" (0..1). While
 // switched off it ignores input, coasts with the wheels straightening and brakes to rest.
-// A car with `selfDriven` set (traffic, a fleeing suspect) reads the inputs its own driver
+// A car with `selfDriven` set (traffic, a fleeing fugitive) reads the inputs its own driver
 // hands it through set_inputs() instead, and is never the player's car.
 //
 // The car's object carries its RigidBody (mass 1200 suits the defaults) and a BoxCollider for the

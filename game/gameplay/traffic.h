@@ -69,7 +69,7 @@ private:
         bool away = false;
         float along = 0;
     };
-    // Another car the traffic must mind: the player's, a suspect, a second car.
+    // Another car the traffic must mind: the player's, a fugitive, a second car.
     struct Other {
         qv::Ref<qv::Object> object;
     };

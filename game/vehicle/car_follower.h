@@ -16,7 +16,7 @@ namespace qv::game {
 // wheel it is given, how hard it slows on the brake. It knows nothing of the car's make: it
 // learns how the car answers the wheel and the brake as it drives, and takes bends at the speed
 // the car has shown it can hold, so a heavier or softer car is driven more gently without a
-// setting of its own. The same pilot drives traffic, a fleeing suspect and a script's
+// setting of its own. The same pilot drives traffic, a fleeing fugitive and a script's
 // `drive-to` (there through the player's own axes).
 class Pilot {
 public:
@@ -85,7 +85,7 @@ private:
 // The way points of the level a car drives in: the `Route` of the nearest parent that has one.
 std::vector<Vec3> level_route(const qv::Object& car);
 
-// A car that drives itself along way points: traffic in its lane, a suspect on its escape. It
+// A car that drives itself along way points: traffic in its lane, a fugitive on its escape. It
 // sets the car's own inputs (the car is `selfDriven`), at `speedKmh` or what the bends allow.
 class CarFollower : public qv::Component {
 public:

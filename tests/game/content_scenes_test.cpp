@@ -128,7 +128,7 @@ TEST_F(ContentScenesTest, EveryMenuOperationHasAControl) {
 }
 
 // Each mode's list holds the empty placeholder at position 0 and the levels after it, each with
-// a car, a goal (or a suspect with the goal on it) carrying the mode's completion trigger, coins, a guidance arrow and a trail built
+// a car, a goal (or a fugitive with the goal on it) carrying the mode's completion trigger, coins, a guidance arrow and a trail built
 // from its route; the level manager lists them all and the menu has a button for each.
 struct ModeCase {
     const char* scene;
@@ -156,8 +156,8 @@ TEST_P(ContentLevelsTest, ModeListHoldsPlaceholderThenEveryLevelWithItsMenuButto
         Object& level = *kids[n];
         SCOPED_TRACE(level.name);
         EXPECT_EQ(level.name, std::string(m.prefix) + std::to_string(n));
-        // a chase's goal rides on the suspect
-        Object* goal = level.find("Goal") ? level.find("Goal") : level.find("Suspect/Goal");
+        // a chase's goal rides on the fugitive
+        Object* goal = level.find("Goal") ? level.find("Goal") : level.find("Fugitive/Goal");
         ASSERT_NE(goal, nullptr);
         bool has_trigger = false;
         for (auto& c : goal->components()) has_trigger |= c->type_name() == m.trigger;

@@ -17,7 +17,7 @@
 #include "engine/scene/runtime_options.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/physics/trigger_events.h"
-#include "game/gameplay/suspect.h"
+#include "game/gameplay/fugitive.h"
 #include "game/gameplay/traffic.h"
 #include "game/vehicle/car_follower.h"
 #include "game/vehicle/police_siren_sound.h"
@@ -264,24 +264,24 @@ TEST_F(TrafficWorld, FarCarsLeaveTheWorldAndComeBackFurtherOnAsThePlayerNears) {
     EXPECT_GE(near, 2);
 }
 
-// A chase: the suspect waits for the player to set off, flees down the road with the goal riding
+// A chase: the fugitive waits for the player to set off, flees down the road with the goal riding
 // on it, and the player's car driven at it through the player's axes catches it, which is
-// entering the goal; nothing else (the suspect itself, the traffic it passes) enters it.
-TEST_F(TrafficWorld, TheGoalRidesOnTheSuspectAndCatchingItIsReachingIt) {
-    const Json suspect = {
-        {"prefab", "SuspectCar"},
-        {"name", "Suspect"},
+// entering the goal; nothing else (the fugitive itself, the traffic it passes) enters it.
+TEST_F(TrafficWorld, TheGoalRidesOnTheFugitiveAndCatchingItIsReachingIt) {
+    const Json fugitive = {
+        {"prefab", "FugitiveCar"},
+        {"name", "Fugitive"},
         {"position", pos(0, 0.45f, 40)},
-        {"components", {{{"type", "Suspect"}, {"speedKmh", 70}, {"lead", 30}}}},
+        {"components", {{{"type", "Fugitive"}, {"speedKmh", 70}, {"lead", 30}}}},
         {"children",
          {{{"prefab", "CatchZone"}, {"name", "Goal"}, {"components", {{{"type", "TriggerEvents"}}}}}}}};
     build(traffic_fields({"with", "against"}, 1.5f, 4), {0, 0, 0}, false, 600,
-          Json::array({suspect}));
-    Object& goal = *rt_->find_object("Level/Suspect/Goal");
+          Json::array({fugitive}));
+    Object& goal = *rt_->find_object("Level/Fugitive/Goal");
     auto& entries = *goal.get_component<TriggerEvents>();
     run(3);
     EXPECT_NEAR(goal.transform().position().z, 40, 1) << "it fled before the chase began";
-    EXPECT_FALSE(rt_->find_object("Level/Suspect")->get_component<Suspect>()->fleeing());
+    EXPECT_FALSE(rt_->find_object("Level/Fugitive")->get_component<Fugitive>()->fleeing());
 
     Pilot chaser;
     chaser.set_path(level_route(player()));
@@ -301,7 +301,7 @@ TEST_F(TrafficWorld, TheGoalRidesOnTheSuspectAndCatchingItIsReachingIt) {
         furthest = std::max(furthest, goal.transform().position().z);
     }
     EXPECT_EQ(entries.entries(), 1) << "never caught";
-    EXPECT_GT(furthest, 90) << "the goal did not go with the suspect";
+    EXPECT_GT(furthest, 90) << "the goal did not go with the fugitive";
     const Vec3 caught_at = player().transform().position();
     EXPECT_LT(glm::length(caught_at - goal.transform().position()), 7);
 }

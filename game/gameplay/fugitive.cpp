@@ -1,4 +1,4 @@
-#include "game/gameplay/suspect.h"
+#include "game/gameplay/fugitive.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,7 @@ constexpr float kSetOff = 3;
 
 }  // namespace
 
-void Suspect::start() {
+void Fugitive::start() {
     Object* level = object().parent();
     if (!level) return;
     level->walk([&](Object& o) {
@@ -30,7 +30,7 @@ void Suspect::start() {
     if (const Object* p = player_.get()) player_start_ = p->transform().position();
 }
 
-void Suspect::update() {
+void Fugitive::update() {
     auto* follower = object().get_component<CarFollower>();
     if (!follower) return;
     const Object* player = player_.get();
@@ -54,14 +54,14 @@ void Suspect::update() {
     follower->set_limit(std::min(top * share, cornered));
 }
 
-void Suspect::bind(Binder<Suspect>& b) {
-    b.field("speedKmh", &Suspect::speedKmh).field("lead", &Suspect::lead).validate(
-        [](Suspect& s) -> std::string {
+void Fugitive::bind(Binder<Fugitive>& b) {
+    b.field("speedKmh", &Fugitive::speedKmh).field("lead", &Fugitive::lead).validate(
+        [](Fugitive& s) -> std::string {
             if (!(s.speedKmh > 0 && s.speedKmh <= 200)) return "speedKmh: above 0, at most 200";
             if (!(s.lead > 0)) return "lead: metres, above 0";
             return {};
         });
 }
-QV_COMPONENT(Suspect);
+QV_COMPONENT(Fugitive);
 
 }  // namespace qv::game

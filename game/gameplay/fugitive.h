@@ -11,9 +11,9 @@ namespace qv::game {
 // points): it waits until the player sets off, then flees along the road at up to `speedKmh`,
 // easing off when the player falls more than `lead` metres behind so that the chase stays a
 // chase, and is cornered at the road's end. The level's goal rides on it as a child, so
-// catching it is reaching the goal; once the player's car is taken off the road (the win hides
-// it) the suspect stops.
-class Suspect : public qv::Component {
+// catching it is reaching the goal; once the player no longer drives (the win stops the car, or
+// hides it) the fugitive stops.
+class Fugitive : public qv::Component {
 public:
     float speedKmh = 80;
     float lead = 35;  // metres it likes to keep ahead of the player
@@ -23,7 +23,7 @@ public:
     void start() override;
     void update() override;
 
-    static void bind(qv::Binder<Suspect>& b);
+    static void bind(qv::Binder<Fugitive>& b);
 
 private:
     qv::Ref<qv::Object> player_;
