@@ -30,17 +30,44 @@ struct SimResult {
     std::string all() const { return out + err; }
 };
 
+// The simulator's command line, the binary and then `args`, as exec takes it.
+class SimCommand {
+public:
+    explicit SimCommand(const std::vector<std::string>& args) : words_{QV_SIM_BINARY} {
+        words_.insert(words_.end(), args.begin(), args.end());
+        for (auto& w : words_) pointers_.push_back(w.data());
+        pointers_.push_back(nullptr);
+    }
+    SimCommand(const SimCommand&) = delete;
+    SimCommand& operator=(const SimCommand&) = delete;
+
+    const char* path() const { return pointers_[0]; }
+    char* const* argv() const { return pointers_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
+};
+
+// Waits for the run and reads what it wrote.
+inline SimResult finished(pid_t pid, const std::filesystem::path& out_file,
+                          const std::filesystem::path& err_file) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    SimResult r;
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = read_file(out_file);
+    r.err = read_file(err_file);
+    return r;
+}
+
 // Runs the simulator binary with `args` (no shell between), its output caught in files of
 // `scratch`.
 inline SimResult run_sim(const std::vector<std::string>& args,
                          const std::filesystem::path& scratch) {
     auto out_file = scratch / "sim.out";
     auto err_file = scratch / "sim.err";
-    std::vector<std::string> argv_s{QV_SIM_BINARY};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    SimCommand command(args);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -49,16 +76,10 @@ inline SimResult run_sim(const std::vector<std::string>& args,
     posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, command.path(), &actions, nullptr, command.argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start " + argv_s[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    SimResult r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = read_file(out_file);
-    r.err = read_file(err_file);
-    return r;
+    if (rc != 0) throw std::runtime_error(std::string("cannot start ") + command.path());
+    return finished(pid, out_file, err_file);
 }
 
 // What a run of the simulator may take before the system stops it: content that would crash
@@ -87,11 +108,7 @@ inline SimResult run_sim_bounded(const std::vector<std::string>& args,
                                  const std::filesystem::path& scratch, const SimBounds& bounds) {
     auto out_file = scratch / "sim.out";
     auto err_file = scratch / "sim.err";
-    std::vector<std::string> argv_s{QV_SIM_BINARY};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    SimCommand command(args);
     const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0 || err < 0) throw std::runtime_error("cannot open the simulator's output files");
@@ -107,19 +124,13 @@ inline SimResult run_sim_bounded(const std::vector<std::string>& args,
         ::setrlimit(RLIMIT_STACK, &stack);
         // The address sanitizer reserves far more address space than it uses.
         if (!kAddressSanitizer) ::setrlimit(RLIMIT_AS, &memory);
-        ::execv(argv[0], argv.data());
+        ::execv(command.path(), command.argv());
         ::_exit(127);
     }
     ::close(out);
     ::close(err);
-    if (pid < 0) throw std::runtime_error("cannot start " + argv_s[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    SimResult r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = read_file(out_file);
-    r.err = read_file(err_file);
-    return r;
+    if (pid < 0) throw std::runtime_error(std::string("cannot start ") + command.path());
+    return finished(pid, out_file, err_file);
 }
 
 }  // namespace qv::scenario_test
