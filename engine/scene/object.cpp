@@ -84,6 +84,10 @@ void Object::set_parent(Object* new_parent) {
     std::shared_ptr<Object> self = shared_from_this();
     if (parent_) {
         std::erase_if(parent_->children_, [this](auto& c) { return c.get() == this; });
+    } else if (persistent_ && runtime_) {
+        // A kept root put under another object lives and dies with that object from now on;
+        // left in the kept list it would outlive a parent that goes with its scene.
+        runtime_->drop_persistent(*this);
     } else if (runtime_ && runtime_->active_scene()) {
         std::erase_if(runtime_->active_scene()->roots(), [this](auto& c) { return c.get() == this; });
     }

@@ -334,6 +334,11 @@ void Runtime::adopt_persistent(Object& o) {
     on_moved(o);
 }
 
+void Runtime::drop_persistent(Object& o) {
+    std::erase_if(persistent_, [&](auto& c) { return c.get() == &o; });
+    o.persistent_ = false;
+}
+
 // ---------------------------------------------------------------------------- app lifecycle
 
 void Runtime::broadcast(const std::function<void(Component&)>& fn) {

@@ -329,6 +329,7 @@ private:
     void request_destroy(Object& o);
     void request_destroy(Component& c);
     void adopt_persistent(Object& o);
+    void drop_persistent(Object& o);
 
     template <class T>
     struct Published {

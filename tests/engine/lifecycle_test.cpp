@@ -319,6 +319,27 @@ TEST_F(SceneLifecycleTest, ASceneSwitchKeepsPersistentObjectsAndTheTimeScale) {
     EXPECT_EQ(count_of(journal_, "k.awake"), 0u);
 }
 
+TEST_F(SceneLifecycleTest, APersistentObjectPutUnderASceneObjectGoesWithThatScene) {
+    ContentFixture& content = content_;
+    content.build_list({"First", "Second"});
+    content.scene("First", {{{"name", "Old"}}});
+    content.scene("Second", {{{"name", "New"}}});
+    auto rt = content.start();
+    Object& keeper = rt->create_object("Keeper");
+    probe(keeper, "k");
+    keeper.make_persistent();
+    keeper.set_parent(rt->find_object("Old"));
+    EXPECT_FALSE(keeper.persistent());
+    rt->frame(1.0 / 60);
+    EXPECT_EQ(count_of(journal_, "k.update"), 1u);  // once, as a child, not again as a root
+
+    rt->load_scene("Second");
+    rt->frame(1.0 / 60);
+    EXPECT_EQ(rt->find_object("Keeper"), nullptr);
+    EXPECT_EQ(count_of(journal_, "k.destroy"), 1u);
+    rt->frame(1.0 / 60);
+}
+
 TEST_F(SceneLifecycleTest, LoadingASceneOutsideTheBuildListIsRefusedAndLogged) {
     ContentFixture& content = content_;
     content.build_list({"First"});
