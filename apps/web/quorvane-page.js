@@ -8,6 +8,11 @@
   // The game's options, as on the window's command line: ?arg=--seed&arg=7. A play script as in
   // the window's --script can come along as text: ?script=set%20consent%20required
   var query = new URLSearchParams(location.search);
+  // The build this page is of, from its script's address (index.html names it): every file the
+  // page loads asks for that build, so a service worker answers them all from its cache even if
+  // a newer build takes over while they load.
+  var build = new URL(document.currentScript.src).searchParams.get('build');
+  var ofBuild = build ? '?build=' + build : '';
   var args = query.getAll('arg');
   var script = query.get('script');
   if (script !== null) args.push('--script', '/tmp/page.qvs');
@@ -37,7 +42,21 @@
       status.textContent = 'Quorvane stopped. Reload the page to play again.';
       status.style.display = 'block';
     },
-    onRuntimeInitialized: function () { status.style.display = 'none'; },
+    locateFile: function (file, dir) { return dir + file + ofBuild; },
+    onRuntimeInitialized: function () {
+      status.style.display = 'none';
+      // Every file of the build is loaded: the worker may let older builds' files go, and a newer
+      // build, if the server has one, is fetched meanwhile for the next start. (The browser looks
+      // for one by itself too, but only now and then.)
+      var workers = navigator.serviceWorker;
+      if (!workers || !workers.controller) return;
+      if (build) workers.controller.postMessage({ started: build });
+      if (navigator.onLine) {
+        workers.getRegistration().then(function (reg) {
+          if (reg) return reg.update();
+        }).catch(function () {});
+      }
+    },
   };
 
   // The game's sound. SDL plays through a ScriptProcessorNode of an AudioContext it makes when the
@@ -144,9 +163,36 @@
     registerProcessor('quorvane-sound', Sound);
   }
 
+  // Tilt steering: the phone held sideways and turned like a steering wheel. The browser gives
+  // its attitude as angles (beta about the device's short axis, gamma about its long one); from
+  // them comes which way is up in the device's own axes, as its accelerometer would tell it, and
+  // the tilt is how far the screen's right-hand side has gone down: -1 to 1, as the window reads
+  // the accelerometer. A browser with no sensor sends nothing, or angles of null, and the game
+  // keeps its buttons.
+  function on_orientation(e) {
+    if (typeof e.beta !== 'number' || typeof e.gamma !== 'number') return;
+    var rad = Math.PI / 180;
+    var up_x = -Math.sin(e.gamma * rad) * Math.cos(e.beta * rad), up_y = Math.sin(e.beta * rad);
+    var angle = screen.orientation ? screen.orientation.angle : (window.orientation || 0);
+    // The screen's right-hand side in the device's axes, by how far the screen is turned.
+    var right = { 0: -up_x, 90: up_y, 180: up_x, 270: -up_y }[((angle % 360) + 360) % 360];
+    if (typeof right === 'number') Module.qvTilt = Math.max(-1, Math.min(1, right));
+  }
+  window.addEventListener('deviceorientation', on_orientation);
+  // Safari gives the attitude only to a page the player has allowed, asked from a touch.
+  var asked_tilt = false;
+  function ask_tilt() {
+    var orientation = window.DeviceOrientationEvent;
+    if (asked_tilt || !orientation || typeof orientation.requestPermission !== 'function') return;
+    asked_tilt = true;
+    orientation.requestPermission().catch(function () {});
+  }
+
   // Browsers start sound only from a touch, a click or a key: the first one resumes it.
-  // The same touch asks for full screen in landscape, where the browser allows it.
+  // The same touch asks for full screen in landscape, where the browser allows it, and for the
+  // phone's attitude where the browser asks the player for it.
   function first_touch() {
+    ask_tilt();
     var sdl = Module.SDL2;
     if (sdl && sdl.audioContext && sdl.audioContext.state !== 'running')
       sdl.audioContext.resume().catch(function () {});
@@ -179,7 +225,7 @@
 
   function start_game() {
     var code = document.createElement('script');
-    code.src = 'quorvane.js';
+    code.src = 'quorvane.js' + ofBuild;
     code.async = true;
     document.body.appendChild(code);
   }
@@ -197,35 +243,14 @@
     if (!started) start_game();
     started = true;
   }
-  // A worker taking the page over: on a first visit, the one that has just fetched the build,
-  // and the game loads from it. Otherwise a newer build, made active at this start (by the
-  // page's word below, or by the browser itself as the last page of the old build went): the
-  // page comes again from it, unless its game is already on the screen, which plays on.
+  // A first visit: the worker that has just fetched the build takes the page over, and the game
+  // loads from its cache. (Later, a newer build's worker takes over the running page too; the
+  // page plays on with its own build's files.)
   var had_worker = !!workers.controller;
   workers.addEventListener('controllerchange', function () {
     if (!had_worker) start_once();
-    else if (!window.Module.qvFirstFrameMs) location.reload();
   });
   workers.register('sw.js').then(function (reg) {
-    if (reg.waiting && workers.controller) {
-      // A newer build was fetched while the last one played: this start is the moment to take it
-      // up, before the game has loaded anything. The word is said again until the worker takes
-      // over (a worker that was not running may miss it); should it never do, the game starts
-      // all the same.
-      var next = reg.waiting, asked = 0;
-      next.addEventListener('statechange', function () {
-        if (next.state === 'activated' && !window.Module.qvFirstFrameMs) location.reload();
-      });
-      (function ask() {
-        if (next.state !== 'installed') return;
-        if (++asked > 10) start_once();
-        else {
-          next.postMessage('take-over');
-          setTimeout(ask, 500);
-        }
-      })();
-      return;
-    }
     if (workers.controller || !reg.installing) {
       start_once();
       return;

@@ -7,9 +7,14 @@
 // Where the render scale is below 1 the canvas's drawing buffer is given that share of the
 // screen's pixels and the browser's compositor scales it to the page, as it does every canvas:
 // the frame is drawn once, at that size, without a full-screen pass to scale it up.
+//
+// Tilt: browsers tell the phone's attitude as events (deviceorientation), which the page turns
+// into the "Tilt" axis (quorvane-page.js) and keeps as Module.qvTilt; each frame passes it on.
+// The first reading tells the game the device has the sensor at all.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,7 +29,9 @@
 #include "apps/window/frame_stats.h"
 #include "apps/window/window_app.h"
 #include "apps/window/window_options.h"
+#include "engine/physics/car_controller.h"
 #include "engine/prefs/preferences.h"
+#include "engine/scene/object.h"
 #include "engine/scene/runtime.h"
 
 namespace {
@@ -106,10 +113,21 @@ void follow_network() {
     if (auto* rt = page.app->runtime()) rt->set_network_reachable(online != 0);
 }
 
+// The phone's tilt, as the page last read it (none until the browser sends a reading; a device
+// without the sensor sends none, and the game keeps its buttons).
+void follow_tilt() {
+    const double tilt = EM_ASM_DOUBLE(return typeof Module.qvTilt == 'number' ? Module.qvTilt : NaN;);
+    auto* rt = page.app->runtime();
+    if (std::isnan(tilt) || !rt) return;
+    rt->input().set_has_tilt(true);
+    rt->input().set_axis("Tilt", static_cast<float>(std::clamp(tilt, -1.0, 1.0)));
+}
+
 void frame() {
     const double now = emscripten_get_now();
     size_canvas();
     follow_network();
+    follow_tilt();
     if (page.last_frame_ms > 0) page.intervals.add((now - page.last_frame_ms) / 1e3);
     page.last_frame_ms = now;
     const bool more = page.app->step();
@@ -179,6 +197,25 @@ EMSCRIPTEN_KEEPALIVE const char* qv_web_frame_report(int restart) {
         page.intervals = {};
         page.work = {};
     }
+    return out.c_str();
+}
+
+// The player's car as JSON, for tests: the steering asked of it (the "Horizontal" axis, -1..1 to
+// the right) and its heading in degrees (growing as it turns right); null without one.
+EMSCRIPTEN_KEEPALIVE const char* qv_web_player_car() {
+    static std::string out;
+    nlohmann::json j = nullptr;
+    if (auto* rt = page.app ? page.app->runtime() : nullptr) {
+        for (qv::CarController* c : rt->find_components<qv::CarController>()) {
+            if (!c->driven()) continue;
+            const qv::Vec3 f = c->object().transform().forward();
+            j = {{"steer", rt->input().axis("Horizontal")},
+                 {"heading", std::atan2(f.x, f.z) * 180 / 3.14159265358979},
+                 {"speed_kmh", c->speed_kmh()}};
+            break;
+        }
+    }
+    out = j.dump();
     return out.c_str();
 }
 

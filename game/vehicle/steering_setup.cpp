@@ -60,10 +60,14 @@ void SteeringSetup::apply() {
     show_mark(tiltMark, s == "tilt");
     for (std::size_t i = 0; i < sensitivityMarks.size(); ++i)
         show_mark(sensitivityMarks[i], i == k);
-    show_mark(tiltOption, runtime().input().has_tilt());
+    tilt_shown_ = runtime().input().has_tilt();
+    show_mark(tiltOption, tilt_shown_);
 }
 
 void SteeringSetup::update() {
+    // A browser tells of its tilt sensor only with its first reading, which may come after the
+    // scene started: the choice is offered, and a stored "tilt" takes over from the buttons.
+    if (runtime().input().has_tilt() != tilt_shown_) apply();
     if (arrows.empty() && !wheel.get()) return;  // the settings' copy steers nothing
     if (steering() != "tilt") return;
     Input& in = runtime().input();

@@ -44,6 +44,8 @@ public:
 private:
     void apply();
     float gain() const;
+
+    bool tilt_shown_ = false;  // whether the sensor was there at the last apply()
 };
 
 }  // namespace qv::game

@@ -281,7 +281,8 @@ TEST_F(PropsFixture, ANoticeClosesWithTheLastOfItsPanels) {
 // --- steering ---------------------------------------------------------------------------------
 
 // The settings' choice reaches the level: the wheel in place of the arrows, and a low
-// sensitivity makes the arrows steer less far; the wheel's axis follows the finger holding it.
+// sensitivity makes the arrows steer less far; the wheel's axis follows the finger holding it;
+// a stored tilt steers with the buttons until the device shows it has the sensor.
 TEST_F(PropsFixture, TheChosenSteeringIsTheOneShownAndTheWheelFollowsTheFinger) {
     rt().prefs().set_string("Steering", "wheel");
     rt().prefs().set_int("SteeringSensitivity", 1);
@@ -311,7 +312,14 @@ TEST_F(PropsFixture, TheChosenSteeringIsTheOneShownAndTheWheelFollowsTheFinger) 
     EXPECT_TRUE(shown("Left"));
     EXPECT_FALSE(shown("Wheel"));
     comp<SteeringSetup>("Panel").Choose("tilt");  // no tilt sensor here: the buttons stay
+    frames(1);
     EXPECT_TRUE(shown("Left"));
+    // A browser tells of the sensor with its first reading, after the level has started.
+    in.set_has_tilt(true);
+    in.set_axis("Tilt", 0.2f);
+    frames(1);
+    EXPECT_FALSE(shown("Left"));
+    EXPECT_NEAR(in.axis("Horizontal"), 0.2f * 2.2f * 0.7f, 1e-4f);
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 //  2. With the network off (the browser's, through the DevTools protocol, and the server no
 //     longer answering) the app started as an installed one starts: from the cache, the coins
 //     still saved, and the first level played to its end by touch, no ad shown.
-//  3. A second build served over the first: fetched in the background while the first plays,
-//     taken up at the next start, the old cache gone and the coins kept.
+//  3. A second build served over the first: fetched in the background while the first plays
+//     on with its own files, taken up at the next start, the old cache gone and the coins kept.
+//  4. Tilt steering: stored, it steers with the buttons and is not offered while the browser has
+//     no sensor (1-3); with one (the DevTools protocol's device orientation) it is offered,
+//     chosen, and tilting the phone steers the car each way.
 // It fails on any console error or warning, or uncaught exception.
 //
 //   node browser_test.mjs --root build/web/apps/web --out DIR [--bench [--screen 780x360@3]]
@@ -111,7 +114,9 @@ async function run() {
   // --- 1. the first visit ----------------------------------------------------------------------
   // The consent form comes up: the SDK is told the player needs one. A scripted run ends with
   // its script, so this one then waits out the test.
-  const url = `${base}?script=${encodeURIComponent(bench ? 'wait 3600' : 'set consent required\nwait 3600')}`;
+  // Tilt steering is stored as chosen, as on a phone that had the sensor: this browser has none
+  // until the test gives it one, and steers with the buttons meanwhile.
+  const url = `${base}?script=${encodeURIComponent(bench ? 'wait 3600' : 'set consent required\npref string Steering tilt\nwait 3600')}`;
   say(`loading ${url} at ${device} device pixels`);
   await browser.send('Page.navigate', { url });
   const firstFrame = await waitFor('the first frame', 20, () =>
@@ -142,6 +147,10 @@ async function run() {
   // the game renders of each mode.
   await waitForTarget('PlayButton', 30);
   await screenshot(`menu-${device}.png`);
+  // No sensor: the settings offer no tilt steering.
+  if (await steeringChoices().then((c) => c.includes('SteerTilt'))) problems.push('with no tilt sensor the settings offer tilt steering');
+  else say('with no tilt sensor the settings offer no tilt steering');
+  await tapButton('OptionBack', 30);
   await tapButton('PlayButton', 30);
   const tile = await waitForTarget('CareerModeButton', 30);
   const k = screen.scale;
@@ -157,6 +166,8 @@ async function run() {
   // One finger on the gas, a second one on the siren meanwhile, until coins are picked up
   // (slow software drawing makes the game's time run slower than the clock).
   const gas = centre(await waitForTarget('GasPedal', 60));
+  if (!(await findTarget('SteerLeft'))) problems.push('with tilt stored and no sensor the level shows no steering buttons');
+  else say('with tilt stored and no sensor the level steers with the buttons');
   await touch('touchStart', [{ id: 1, ...gas }]);
   await sleep(1000);
   const other = await findTarget('Siren') || await findTarget('SirenButton') || await findTarget('SteerLeft');
@@ -236,22 +247,23 @@ async function run() {
   server.site.offline = offline = false;
   await start(base, 'the first frame with the second build on the server');
   if (await browser.evaluate('!!window.qvSecondBuild')) problems.push('the second build started at once, not at the next start');
-  await waitFor('the second build fetched in the background', 60, () => browser.evaluate(
-    'navigator.serviceWorker.getRegistration().then(r => !!(r && r.waiting))'));
-  say(`the first build plays; the second (${second}) is fetched and waits for the next start`);
-  // The next start asks the waiting build to take over; should the browser not let it within
-  // the page's five seconds, the game starts on the first build and the one after takes it up.
-  // That is said, and fails only if the start after does not.
-  let starts = 1;
+  // The second build's worker fetches it and takes over while the first plays on.
+  await waitFor('the second build fetched in the background and in charge', 60, () => browser.evaluate(`
+    navigator.serviceWorker.getRegistration().then(async (r) => !!r && !r.installing && !r.waiting &&
+      !!r.active && r.active.state === 'activated' && (await caches.keys()).includes('quorvane-${second}'))`));
+  // The first build's page is still answered with the first build's files, and the second's
+  // with its own, by the worker now in charge.
+  const served = JSON.parse(await browser.evaluate(`Promise.all(['${first}', '${second}'].map((b) =>
+    fetch('quorvane-page.js?build=' + b).then((r) => r.text()).then((t) => t.includes('qvSecondBuild'))))
+    .then(JSON.stringify)`));
+  if (served.join() !== 'false,true')
+    problems.push(`the worker in charge answers the two builds' pages with ${served.map((s) => s ? 'the second' : 'the first').join(' and ')} build's script`);
+  if (await browser.evaluate('!!window.qvSecondBuild')) problems.push('the second build took over the page that was playing');
+  say(`the first build plays; the second (${second}) is fetched and in charge for the next start`);
   await start(base, 'the first frame at the next start');
-  if (!(await browser.evaluate('!!window.qvSecondBuild'))) {
-    say('the next start still ran the first build (the browser kept the second waiting); starting again');
-    starts++;
-    await start(base, 'the first frame at the start after');
-  }
-  if (!(await browser.evaluate('!!window.qvSecondBuild'))) problems.push(`${starts} starts later the first build still runs`);
-  // The old cache goes in the new worker's activation, which may still be finishing as the game
-  // starts on a busy machine: it must be gone within a few seconds, not at that very moment.
+  if (!(await browser.evaluate('!!window.qvSecondBuild'))) problems.push('the next start still ran the first build');
+  // The old cache goes once the second build's page has loaded, which the worker may still be
+  // finishing as the game starts on a busy machine: gone within a few seconds, not at that moment.
   let caches = [];
   const cachesNow = async () => {
     caches = JSON.parse(await browser.evaluate('caches.keys().then(k => JSON.stringify(k))'));
@@ -266,14 +278,48 @@ async function run() {
   if (again !== coins) problems.push(`after the update the saved coins are ${again}, not ${coins}`);
   else say(`the second build runs, the first's cache is gone, and the saved coins are still ${again}`);
 
+  // --- 4. tilt: a phone with the sensor -------------------------------------------------------
+  // Held sideways (the screen turned 90 degrees) and level; the first reading offers the choice.
+  const tiltBy = (degrees) => browser.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: degrees, gamma: 0 });
+  await tiltBy(0);
+  await tapButton('TapToPlayButton', 60);
+  await waitForTarget('PlayButton', 30);
+  if (!(await steeringChoices()).includes('SteerTilt')) problems.push('with a tilt sensor the settings offer no tilt steering');
+  else {
+    await tapButton('SteerTilt', 10);
+    say('with a tilt sensor the settings offer tilt steering: chosen');
+  }
+  await tapButton('OptionBack', 30);
+  await toLevelOne();
+  const tiltGas = centre(await waitForTarget('GasPedal', 60));
+  if (await findTarget('SteerLeft')) problems.push('steering by tilt, the level still shows the steering buttons');
+  await touch('touchStart', [{ id: 1, ...tiltGas }]);
+  await sleep(2000);
+  // The phone's right-hand end lowered (its top, on the left, raised), then the other way: the
+  // car steers right (its heading grows), then left.
+  const turns = {};
+  for (const [way, degrees] of [['right', 25], ['left', -25]]) {
+    const before = await playerCar();
+    await tiltBy(degrees);
+    await sleep(2000);
+    const after = await playerCar();
+    turns[way] = { steer: after.steer, degrees: ((after.heading - before.heading + 540) % 360) - 180 };
+  }
+  await screenshot(`level-tilt-${device}.png`);
+  await tiltBy(0);
+  await touch('touchEnd', []);
+  if (!(turns.right.steer > 0.3 && turns.right.degrees > 5 && turns.left.steer < -0.3 && turns.left.degrees < -5))
+    problems.push(`tilting does not steer the car: ${JSON.stringify(turns)}`);
+  else say(`tilted right the car turned ${turns.right.degrees.toFixed(0)} degrees, tilted left ${turns.left.degrees.toFixed(0)}`);
+
   const result = {
     screen: `${device} at scale ${screen.scale}`,
     first_frame_ms: Math.round(firstFrame),
     transfer_bytes: loaded.bytes,
     transfer_files: loaded.files,
     builds: [first, second],
-    starts_to_take_up_the_second_build: starts,
     coins,
+    tilt_turns: turns,
     screenshot: shotFile,
   };
   fs.writeFileSync(path.join(out, 'result.json'), JSON.stringify(result, null, 2) + '\n');
@@ -362,6 +408,18 @@ async function run() {
   }
 
   // --- helpers -------------------------------------------------------------------------------
+  // From the menu to the settings' controls page: the steering choices it offers, left open.
+  async function steeringChoices() {
+    await tapButton('SettingsMenuButton', 30);
+    await tapButton('ControlsTab', 30);
+    await waitForTarget('SteerButtons', 10);
+    return (await targets()).filter((t) => t.reachable && t.w > 0 && /^Steer/.test(t.name)).map((t) => t.name);
+  }
+  async function playerCar() {
+    const car = JSON.parse(await browser.evaluate('Module.ccall("qv_web_player_car", "string", [], [])'));
+    if (!car) throw new Error('no car is driven');
+    return car;
+  }
   async function targets() {
     return JSON.parse(await browser.evaluate(
       'window.Module && Module.calledRun ? Module.ccall("qv_web_tap_targets", "string", [], []) : "[]"'));
