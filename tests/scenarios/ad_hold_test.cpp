@@ -117,7 +117,7 @@ expect scene MainMenu
 )"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A restart's interstitial left up 15 s costs the timed level (career 3, one minute) nothing:
+// A restart's interstitial left up 15 s costs the timed level (career 3, 85 s) nothing:
 // its timer starts when the ad closes.
 TEST(RestartAd, HeldFifteenSecondsLeavesTheLevelTimerWhereItWas) {
     const ContentRun run(into_career_level(3, "set remote_config.Int_Restart true\n") + R"(wait 6.5
@@ -128,7 +128,7 @@ expect active Levels/CareerLevel3
 wait 15
 close-ad
 wait 1
-expect text TimerText "Remaining Time:00:59"
+expect text TimerText "Remaining Time:01:24"
 expect timescale 1
 )");
     EXPECT_EQ(run.exit_code(), 0) << run.output();

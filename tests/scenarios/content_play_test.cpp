@@ -327,7 +327,7 @@ expect active MainPanel
 expect ad rectangle shown
 expect layout
 tap ReplayButton
-wait 63
+wait 88
 expect active gameoverPanel
 expect ad rectangle shown
 wait 1
