@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-
+#include "engine/physics/bullet_ray.h"
 #include "engine/physics/car_controller.h"
 
 namespace qv {
@@ -21,30 +20,55 @@ enum Wheel : int { kFrontLeft = 0, kFrontRight = 1, kRearLeft = 2, kRearRight = 
 
 }  // namespace
 
+void BulletVehicle::Raycaster::gather(const btVector3& low, const btVector3& high) {
+    struct Near : btBroadphaseAabbCallback {
+        Near(std::vector<const btCollisionObject*>& out, const btCollisionObject& self)
+            : out_(out), self_(self) {}
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const bool solid = (proxy->m_collisionFilterGroup & kSolidMask) &&
+                               (proxy->m_collisionFilterMask & kDynamic);
+            if (o != &self_ && solid && btRigidBody::upcast(o) && o->hasContactResponse())
+                out_.push_back(o);
+            return true;
+        }
+        std::vector<const btCollisionObject*>& out_;
+        const btCollisionObject& self_;
+    } near(near_, chassis_);
+    near_.clear();
+    world_.getBroadphase()->aabbTest(low, high, near);
+    low_ = low;
+    high_ = high;
+    gathered_ = true;
+}
+
+void BulletVehicle::Raycaster::forget() {
+    near_.clear();
+    gathered_ = false;
+}
+
 void* BulletVehicle::Raycaster::castRay(const btVector3& from, const btVector3& to,
                                         btVehicleRaycasterResult& result) {
-    struct Callback : btCollisionWorld::ClosestRayResultCallback {
-        Callback(const btVector3& a, const btVector3& b, const btCollisionObject& self)
-            : ClosestRayResultCallback(a, b), self_(self) {
-            m_collisionFilterGroup = kDynamic;
-            m_collisionFilterMask = kSolidMask;
-            // The default cast misses the top of a very large box, such as a level's ground.
-            m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-        }
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            if (proxy->m_clientObject == &self_) return false;
-            return ClosestRayResultCallback::needsCollision(proxy);
-        }
-        const btCollisionObject& self_;
-    } callback(from, to, chassis_);
-    world_.rayTest(from, to, callback);
-    if (!callback.hasHit()) return nullptr;
-    auto* body = const_cast<btRigidBody*>(btRigidBody::upcast(callback.m_collisionObject));
-    if (!body || !body->hasContactResponse()) return nullptr;
-    result.m_hitPointInWorld = callback.m_hitPointWorld;
-    result.m_hitNormalInWorld = callback.m_hitNormalWorld.normalized();
-    result.m_distFraction = callback.m_closestHitFraction;
-    return body;
+    btVector3 low = from, high = from;
+    low.setMin(to);
+    high.setMax(to);
+    const bool covered = gathered_ && low_.x() <= low.x() && low_.y() <= low.y() &&
+                         low_.z() <= low.z() && high.x() <= high_.x() &&
+                         high.y() <= high_.y() && high.z() <= high_.z();
+    if (!covered) gather(low, high);
+    const btCollisionObject* hit = nullptr;
+    btScalar fraction = 1;
+    btVector3 normal(0, 1, 0);
+    for (const btCollisionObject* o : near_)
+        if (ray_test(*o, *o->getCollisionShape(), o->getWorldTransform(), from, to, fraction,
+                     normal))
+            hit = o;
+    if (!covered) forget();
+    if (!hit) return nullptr;
+    result.m_hitPointInWorld = from.lerp(to, fraction);
+    result.m_hitNormalInWorld = normal;
+    result.m_distFraction = fraction;
+    return const_cast<btRigidBody*>(btRigidBody::upcast(hit));
 }
 
 BulletVehicle::BulletVehicle(btDynamicsWorld& world, btRigidBody& chassis, CarController& car)
@@ -100,6 +124,24 @@ float BulletVehicle::forward_speed_kmh() const {
     return forward.dot(chassis_.getLinearVelocity()) * kKmhPerMetreSecond;
 }
 
+void BulletVehicle::gather_ground() {
+    // Each wheel's ray runs from its connection point down its suspension, as far as the
+    // suspension's rest and the wheel's radius reach.
+    const btTransform& chassis = vehicle_->getChassisWorldTransform();
+    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+    for (int i = 0; i < vehicle_->getNumWheels(); ++i) {
+        const btWheelInfo& w = vehicle_->getWheelInfo(i);
+        const btVector3 from = chassis(w.m_chassisConnectionPointCS);
+        const btVector3 to = from + chassis.getBasis() * w.m_wheelDirectionCS *
+                                        (w.getSuspensionRestLength() + w.m_wheelsRadius);
+        for (const btVector3& p : {from, to}) {
+            low.setMin(p);
+            high.setMax(p);
+        }
+    }
+    raycaster_.gather(low, high);
+}
+
 void BulletVehicle::before_step(double dt) {
     CarController* car = controller();
     if (!car) return;
@@ -127,7 +169,10 @@ void BulletVehicle::before_step(double dt) {
         chassis_.applyCentralForce(-v * v.length() * car->airDrag);
 
     // A kinematic chassis has no mass for the suspension to carry: the car stands frozen.
-    if (!chassis_.isStaticOrKinematicObject()) vehicle_->updateVehicle(step);
+    if (chassis_.isStaticOrKinematicObject()) return;
+    gather_ground();
+    vehicle_->updateVehicle(step);
+    raycaster_.forget();
 }
 
 void BulletVehicle::after_step() {
@@ -135,16 +180,19 @@ void BulletVehicle::after_step() {
     if (!car) return;
     car->speed_kmh_ = forward_speed_kmh();
     car->wheels_.resize(4);
-    const Quat body = to_quat(chassis_.getWorldTransform().getRotation());
+    const btTransform& chassis = chassis_.getWorldTransform();
+    const Quat body = to_quat(chassis.getRotation());
     for (int i = 0; i < 4; ++i) {
         btWheelInfo& w = vehicle_->getWheelInfo(i);
-        // Read before the wheel's pose is refreshed, which clears it until the next ray.
         const bool grounded = w.m_raycastInfo.m_isInContact;
-        vehicle_->updateWheelTransform(i, false);
         // Bullet only ever adds to the roll angle; keep it small so it stays precise.
         w.m_rotation = std::fmod(w.m_rotation, kFullTurn);
         WheelState& s = car->wheels_[static_cast<std::size_t>(i)];
-        s.position = to_vec(w.m_worldTransform.getOrigin());
+        // Where the wheel's suspension holds it below the chassis as it stands after the step
+        // (Bullet's own wheel pose is refreshed only before the next one).
+        s.position = to_vec(chassis(w.m_chassisConnectionPointCS) +
+                            chassis.getBasis() * w.m_wheelDirectionCS *
+                                w.m_raycastInfo.m_suspensionLength);
         s.steer_angle = w.m_steering * kDegrees;
         s.spin_angle = wrap_degrees(w.m_rotation * kDegrees);
         s.rotation = glm::normalize(body * angle_axis(s.steer_angle, kUp) *

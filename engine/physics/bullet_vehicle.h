@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/physics/bullet_convert.h"
 
@@ -26,20 +27,31 @@ public:
     CarController* controller() const;
 
 private:
-    // Casts a wheel's ray at solid things only: never at triggers, never at the car itself.
+    // Finds what a wheel's ray stands on: solid things only, never a trigger, never the car
+    // itself. The things near the car are gathered once a step, from the broadphase, for all
+    // four wheels; each wheel's ray then meets them exactly (bullet_ray.h).
     class Raycaster : public btVehicleRaycaster {
     public:
         Raycaster(btDynamicsWorld& world, const btCollisionObject& chassis)
             : world_(world), chassis_(chassis) {}
+        // Gathers the solid things whose bounds meet the box from `low` to `high`.
+        void gather(const btVector3& low, const btVector3& high);
+        // Lets go of them before anything can leave the world.
+        void forget();
         void* castRay(const btVector3& from, const btVector3& to,
                       btVehicleRaycasterResult& result) override;
 
     private:
         btDynamicsWorld& world_;
         const btCollisionObject& chassis_;
+        std::vector<const btCollisionObject*> near_;
+        btVector3 low_{0, 0, 0}, high_{0, 0, 0};
+        bool gathered_ = false;
     };
 
     void apply_tuning();
+    // Gathers what the wheels' rays may meet in this step, where the car stands now.
+    void gather_ground();
     float forward_speed_kmh() const;
 
     btDynamicsWorld& world_;

@@ -159,6 +159,58 @@ TEST_F(Cars, WheelsSitAtTheCornersAndRollAsTheCarMoves) {
     }
 }
 
+// What a car stands on, and how close its wheels must sit to that surface.
+struct Surface {
+    const char* name;
+    Vec3 at;
+    Vec3 turn;  // degrees
+    Vec3 size;
+    Vec3 center;
+    float mass;  // 0: a static piece
+    float tolerance;
+    friend void PrintTo(const Surface& s, std::ostream* os) { *os << s.name; }
+};
+
+class CarStandingOn : public Cars, public ::testing::WithParamInterface<Surface> {};
+
+// Each wheel's ray meets the top of what is under it exactly: the wheel's centre is its radius
+// above that face, straight up the car.
+TEST_P(CarStandingOn, ItsWheelsSitTheirRadiusAboveTheTopFace) {
+    const Surface& s = GetParam();
+    Object& under = rt.create_object("Under");
+    under.transform().set_position(s.at);
+    under.transform().set_euler_angles(s.turn);
+    auto& box = under.add_component<BoxCollider>();
+    box.size = s.size;
+    box.center = s.center;
+    if (s.mass > 0) under.add_component<RigidBody>().mass = s.mass;
+    const Transform& t = under.transform();
+    auto top = [&] { return t.position() + t.rotation() * (s.center + Vec3(0, s.size.y / 2, 0)); };
+    Object& o = car("Car", top() + t.up() * 0.5f + Vec3(0, 0.1f, 0), false);
+    settle(2);
+    const CarController& cc = controller(o);
+    ASSERT_EQ(cc.wheels().size(), 4u);
+    const Vec3 face = top();  // where a body under the car stands now
+    const Vec3 down = -o.transform().up();
+    for (const WheelState& w : cc.wheels()) {
+        EXPECT_TRUE(w.grounded);
+        EXPECT_NEAR(glm::dot(w.position + down * cc.wheelRadius - face, t.up()), 0, s.tolerance);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, CarStandingOn,
+    ::testing::Values(Surface{"TheGround", {0, -0.5f, 0}, {0, 0, 0}, {3000, 1, 3000}, {0, 0, 0},
+                              0, 1e-4f},
+                      Surface{"AHighBlock", {30, 1.5f, 20}, {0, 0, 0}, {20, 3, 20}, {0, 0, 0},
+                              0, 1e-4f},
+                      Surface{"ATurnedTiltedDeck", {0, 1, 0}, {-6, 35, 0}, {20, 2, 30},
+                              {0, 0, 0}, 0, 1e-4f},
+                      // A body whose collider sits off its origin: a compound in the world.
+                      Surface{"AHeavySlab", {0, 0, 0}, {0, 0, 0}, {20, 1, 20}, {0, 0.5f, 0},
+                              50000, 1e-3f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Cars, ACarClearsAStuntRampAndLandsOnItsWheels) {
     Object& ramp = rt.create_object("Ramp");
     ramp.transform().set_position({0, 1.5f, 80});
