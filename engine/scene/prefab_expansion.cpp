@@ -341,7 +341,16 @@ json SceneLoader::expand(json node, const std::string& label, const Chain& chain
         if (node.contains("overrides")) {
             if (!node["overrides"].is_object())
                 throw SceneError(label + ": \"overrides\" maps child paths to object keys");
-            for (auto& [path, over] : node["overrides"].items()) {
+            // Paths name children by the prefab's names, so an override may rename its child:
+            // the deeper paths go first, before a rename above them would hide them.
+            std::vector<std::pair<std::string, json*>> by_depth;
+            for (auto& [path, over] : node["overrides"].items()) by_depth.emplace_back(path, &over);
+            std::stable_sort(by_depth.begin(), by_depth.end(), [](const auto& a, const auto& b) {
+                return std::count(a.first.begin(), a.first.end(), '/') >
+                       std::count(b.first.begin(), b.first.end(), '/');
+            });
+            for (auto& [path, over_ptr] : by_depth) {
+                json& over = *over_ptr;
                 json* child = find_child_spec(out, path, [&](json& deferred) {
                     deferred = expand(std::move(deferred), label, chain, depth + 2, nullptr, false);
                 });

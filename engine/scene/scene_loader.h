@@ -32,6 +32,8 @@ namespace qv {
 //    "components": [{"type": "Coin", ...fields to override...}],
 //    "overrides": {"Child/Path": {...object keys to override...}},
 //    "children": [...extra children...]}
+// An override's path names children by the prefab's names; it may rename its child
+// ({"Buy": {"name": "UAEBuyButton"}}), and a deeper path ("Buy/Label") still reaches below it.
 // A component whose type is a generator (a road built from its route, a grid of level buttons)
 // writes objects from its fields before the scene is built; they are then built like any other.
 // A list of references may hold patterns ("Levels/*/PlayerCar"): every object matched, in order.

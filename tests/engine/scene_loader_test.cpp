@@ -259,6 +259,24 @@ TEST_F(SceneLoaderTest, APrefabInstanceTakesItsOverridesAndLeavesThePrefabAlone)
     EXPECT_TRUE(spawned.active_in_hierarchy());
 }
 
+// An override may rename the child it lands on, and a deeper path still finds that child's own
+// children by the prefab's names, whatever order the paths are written in.
+TEST_F(SceneLoaderTest, AnOverrideRenamesItsChildAndDeeperPathsStillReachBelowIt) {
+    content_.prefab("Tag", {{"name", "Tag"},
+                            {"children",
+                             {{{"name", "Label"}, {"components", {{{"type", "Text"}, {"text", ""}}}}}}}});
+    content_.prefab("Panel", {{"name", "Panel"}, {"children", {{{"prefab", "Tag"}, {"name", "Buy"}}}}});
+    enter({{{"prefab", "Panel"},
+            {"name", "UAE"},
+            {"overrides",
+             {{"Buy", {{"name", "UAEBuyButton"}}},
+              {"Buy/Label", {{"components", {{{"type", "Text"}, {"text", "Buy for 3000"}}}}}}}}}});
+    EXPECT_EQ(rt_->find_object("UAE/Buy"), nullptr);
+    Object* label = rt_->find_object("UAE/UAEBuyButton/Label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->get_component<Text>()->text, "Buy for 3000");
+}
+
 // An override may land on a child that is itself a prefab instance: its components and keys
 // reach that child, and the other instances of the inner prefab stay as they were.
 TEST_F(SceneLoaderTest, AnOverrideReachesAChildThatIsItselfAPrefabInstance) {

@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/render/render.h"
+#include "game/menu/click_sound.h"
 #include "tests/game/menu_fixture.h"
 
 namespace qv::game {
@@ -177,7 +178,19 @@ TEST_F(MenuGarageTest, QualityLevelMusicAndClicks) {
     menu->OnMusic();
     EXPECT_TRUE(music->is_playing());
     menu->clickSoundNamed("click");
-    EXPECT_EQ(obj("BtnClick")->get_component<AudioSource>()->one_shot_count(), 1);
+    auto* clicks = obj("BtnClick")->get_component<AudioSource>();
+    EXPECT_EQ(clicks->one_shot_count(), 1);
+    // A button carrying a ClickSound clicks for every tap it takes, and only for those.
+    Object& tapped = rt().create_object("Tapped");
+    auto& button = tapped.add_component<Button>();
+    auto& sound = tapped.add_component<ClickSound>();
+    sound.menu = menu->object().get_component_ref<MainMenuHandler>();
+    sound.clip = rt().assets().clip("click");
+    EXPECT_TRUE(button.click());
+    EXPECT_EQ(clicks->one_shot_count(), 2);
+    button.interactable = false;
+    EXPECT_FALSE(button.click());
+    EXPECT_EQ(clicks->one_shot_count(), 2);
 }
 
 TEST_F(MenuGarageTest, StoreLinksComeFromTheSettingsAndTheIdentifierIsEscaped) {
