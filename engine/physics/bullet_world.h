@@ -51,6 +51,10 @@ public:
     void adopt_live_components();
 
 private:
+    // What a Bullet object's user index says its user pointer is.
+    static constexpr int kPieceTag = 1;  // a ColliderEntry: a static piece or a trigger
+    static constexpr int kBodyTag = 2;   // a BodyEntry
+
     struct BodyEntry;
     // A collider in the world: on its own as a static piece or a trigger, or part of a body.
     struct ColliderEntry {
@@ -105,15 +109,20 @@ private:
         std::weak_ptr<Component> collider;
     };
 
+    // The steps (bullet_world.cpp).
     void fixed_step();
     void push_game_changes();
     void refresh_changed_shapes();
+    void write_back();
+
+    // What the steps find touching (bullet_contacts.cpp).
     void find_trigger_entries();
     // What each car's body touches after a step, gathered over the frame (CarController::contact).
     void find_car_contacts();
-    void write_back();
     void deliver_entries();
+    const ColliderEntry* trigger_entry(const btCollisionObject* o) const;
 
+    // Colliders and bodies joining and leaving, their shapes and modes (bullet_bodies.cpp).
     // Puts a collider into the world as a piece, a trigger or a part of its body.
     void place(ColliderEntry& e);
     // Takes it out again; a body it was part of is rebuilt without it.
@@ -124,9 +133,7 @@ private:
     static btCollisionShape* shape_of(const BodyEntry& b);
     void rebuild_body(BodyEntry& b);
     void apply_mode(BodyEntry& b);
-    void add_to_world(BodyEntry& b);
     void attach_vehicle(BodyEntry& b);
-    const ColliderEntry* trigger_entry(const btCollisionObject* o) const;
     // Builds the shape of a collider as it is now and notes what it was built from.
     std::unique_ptr<btCollisionShape> make_shape(ColliderEntry& e) const;
     btTransform collider_world_pose(const ColliderEntry& e) const;
