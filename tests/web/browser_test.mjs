@@ -12,6 +12,8 @@
 //  4. Tilt steering: stored, it steers with the buttons and is not offered while the browser has
 //     no sensor (1-3); with one (the DevTools protocol's device orientation) it is offered,
 //     chosen, and tilting the phone steers the car each way.
+//  5. The app installed from its manifest (the DevTools protocol's PWA.install) and started from
+//     the system (PWA.launch): its own window, not a tab, with the saved coins.
 // It fails on any console error or warning, or uncaught exception.
 //
 //   node browser_test.mjs --root build/web/apps/web --out DIR [--bench [--screen 780x360@3]]
@@ -102,14 +104,7 @@ async function run() {
         problems.push(`browser ${p.entry.level}: ${p.entry.text} ${p.entry.url || ''}`);
     }
   });
-  for (const d of ['Runtime', 'Log', 'Page', 'Network']) await browser.send(`${d}.enable`);
-  // The browser's own cache is left out: what the page gets comes from the server or the worker.
-  await browser.send('Network.setCacheDisabled', { cacheDisabled: true });
-  await browser.send('Emulation.setDeviceMetricsOverride', {
-    width: screen.width, height: screen.height, deviceScaleFactor: screen.scale, mobile: screen.mobile,
-    screenOrientation: { type: 'landscapePrimary', angle: 90 },
-  });
-  await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await phone();
 
   // --- 1. the first visit ----------------------------------------------------------------------
   // The consent form comes up: the SDK is told the player needs one. A scripted run ends with
@@ -312,6 +307,35 @@ async function run() {
     problems.push(`tilting does not steer the car: ${JSON.stringify(turns)}`);
   else say(`tilted right the car turned ${turns.right.degrees.toFixed(0)} degrees, tilted left ${turns.left.degrees.toFixed(0)}`);
 
+  // --- 5. the installed app -------------------------------------------------------------------
+  // Installed from its manifest and started as from the home screen, in a window of its own: the
+  // tab is left first, so that one game keeps the save.
+  const tabStores = await browser.evaluate('Module.qvStoreCount');
+  await browser.evaluate(visibility(true));
+  await waitFor('the data stored when the tab was hidden', 10, () =>
+    browser.evaluate(`!Module.qvStoring && Module.qvStoreCount > ${tabStores}`));
+  coins = await storedCoins();
+  const { appId } = await browser.send('Page.getAppId');
+  await browser.send('PWA.install', { manifestId: appId, installUrlOrBundleUrl: base }, { browser: true });
+  // Installed this way, Chromium would open it in a tab; a player's install opens a window.
+  await browser.send('PWA.changeAppUserSettings', { manifestId: appId, displayMode: 'standalone' }, { browser: true });
+  await browser.send('Page.navigate', { url: 'about:blank' });
+  await browser.send('PWA.launch', { manifestId: appId }, { browser: true });
+  // The app's page: the one that is not the tab's.
+  const app = await waitFor('the installed app\'s window', 10, async () =>
+    (await browser.send('Target.getTargets')).targetInfos.find((t) => t.type === 'page' && t.targetId !== browser.pageId && t.url.startsWith(base)));
+  browser.session = (await browser.send('Target.attachToTarget', { targetId: app.targetId, flatten: true })).sessionId;
+  await phone();
+  const ms = await waitFor('the installed app\'s first frame', 30, () =>
+    browser.evaluate('window.Module && Module.qvFirstFrameMs').catch(() => null));
+  const display = await browser.evaluate(`['fullscreen', 'standalone', 'minimal-ui', 'browser']
+    .find((m) => matchMedia('(display-mode: ' + m + ')').matches)`);
+  if (display === 'browser') problems.push('the installed app opened as a browser tab');
+  await waitForTarget('TapToPlayButton', 60);
+  await screenshot(`installed-app-${device}.png`);
+  if (await storedCoins() !== coins) problems.push(`the installed app finds ${await storedCoins()} coins saved, not ${coins}`);
+  say(`installed and started in its own window (display mode ${display}), first frame ${ms.toFixed(0)} ms after the launch`);
+
   const result = {
     screen: `${device} at scale ${screen.scale}`,
     first_frame_ms: Math.round(firstFrame),
@@ -408,6 +432,17 @@ async function run() {
   }
 
   // --- helpers -------------------------------------------------------------------------------
+  // The page (or the app's window) made the phone: its screen, landscape, and touch.
+  async function phone() {
+    for (const d of ['Runtime', 'Log', 'Page', 'Network']) await browser.send(`${d}.enable`);
+    // The browser's own cache is left out: what the page gets comes from the server or the worker.
+    await browser.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await browser.send('Emulation.setDeviceMetricsOverride', {
+      width: screen.width, height: screen.height, deviceScaleFactor: screen.scale, mobile: screen.mobile,
+      screenOrientation: { type: 'landscapePrimary', angle: 90 },
+    });
+    await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  }
   // From the menu to the settings' controls page: the steering choices it offers, left open.
   async function steeringChoices() {
     await tapButton('SettingsMenuButton', 30);

@@ -33,6 +33,7 @@ export class Browser {
     const page = targetInfos.find((t) => t.type === 'page');
     const { sessionId } = await b.send('Target.attachToTarget', { targetId: page.targetId, flatten: true });
     b.session = sessionId;
+    b.pageId = page.targetId;
     return b;
   }
 
