@@ -7,6 +7,7 @@
 
 #include "apps/window/drawn_pose.h"
 #include "engine/physics/car_controller.h"
+#include "game/gameplay/night.h"
 #include "game/vehicle/chase_view.h"
 #include "engine/render/camera_follow.h"
 #include "engine/render/render.h"
@@ -50,6 +51,16 @@ Object* CameraRig::driven_car(Runtime& rt) {
 }
 
 CameraView CameraRig::view(Runtime& rt, float aspect, float dt) {
+    CameraView v = look(rt, aspect, dt);
+    // A level at night darkens the sky whichever camera looks at it.
+    if (const game::Night* night = game::Night::shown(rt)) {
+        v.background = night->sky;
+        v.haze = night->haze;
+    }
+    return v;
+}
+
+CameraView CameraRig::look(Runtime& rt, float aspect, float dt) {
     CameraView v;
     if (Camera* cam = Camera::main(rt)) {
         v.position = cam->transform().position();

@@ -22,6 +22,7 @@ struct CameraView {
     float near_clip = 0.3f;
     float far_clip = 1000;
     Color background{0.53f, 0.75f, 0.92f, 1};
+    Color haze{0.92f, 0.94f, 0.96f, 1};  // the horizon and the fog
     glm::mat4 view{1}, projection{1}, view_projection{1};
 
     // The view's six planes (left, right, bottom, top, near, far), inside where positive, set
@@ -48,6 +49,8 @@ public:
     CameraView view(Runtime& rt, float aspect, float dt);
 
 private:
+    // Where the view stands and looks, before the sky of a level at night is put in.
+    CameraView look(Runtime& rt, float aspect, float dt);
     // The first driven car in scene order, else the object tagged "Player" (kept once found,
     // so the tree is searched only while there is neither).
     Object* driven_car(Runtime& rt);

@@ -333,7 +333,7 @@ void SceneRenderer::gather(Object& o, Runtime& rt, const CameraView& view,
 
 void SceneRenderer::draw_sky(const CameraView& view) {
     const Vec3 top = rgb(view.background);
-    const Vec3 horizon = glm::mix(top, Vec3{0.92f, 0.94f, 0.96f}, 0.55f);
+    const Vec3 horizon = glm::mix(top, rgb(view.haze), 0.55f);
     const Vec3 ground = horizon * 0.8f;
     const glm::mat4 inv = glm::inverse(view.view_projection);
     // Last of the solid world and only where nothing was drawn: at the far plane, under the
@@ -363,7 +363,7 @@ void SceneRenderer::draw_items(std::vector<const Item*>& items, const CameraView
     if (items.empty()) return;
     GlState& gl = GlState::get();
     const Vec3 sky = rgb(view.background);
-    const Vec3 fog = glm::mix(sky, Vec3{0.92f, 0.94f, 0.96f}, 0.55f);
+    const Vec3 fog = glm::mix(sky, rgb(view.haze), 0.55f);
     const Vec3 sky_amb = sky * 0.45f + Vec3(0.12f);
     const Vec3 ground_amb = Vec3{0.22f, 0.2f, 0.18f};
     const Vec3 sun_dir = have_sun_ ? sun_dir_ : glm::normalize(Vec3{-0.35f, -1.f, 0.45f});

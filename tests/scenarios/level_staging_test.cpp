@@ -16,6 +16,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/render/render.h"
 #include "engine/scene/object.h"
+#include "game/gameplay/night.h"
 #include "tests/support/temp_folder.h"
 
 namespace qv::game {
@@ -204,6 +205,48 @@ TEST_F(LevelStaging, CountryFiveShowsItsCutSceneFirstAndDrivesUnderTheDrivingCam
     EXPECT_GE(caravan_seen, 20);
     // The caravan's camera was up while the player drove, and stayed under the driving view.
     EXPECT_GT(caravan_camera_under, 0);
+}
+
+// A level at night dims the sun to the moon and lights the dipped beams of its cars; the level
+// before it, by day, keeps its sun and leaves them dark.
+TEST_F(LevelStaging, ANightLevelLightsItsLampsAndADayLevelLeavesThemDark) {
+    struct Lit {
+        float sun = -1;
+        int lamps = 0, lit = 0;
+        float beam = -1;
+    };
+    auto look = [&](int level) {
+        play("GamPlayPoliceCars", "PoliceCarMode", level);
+        Lit l;
+        for (Light* light : rt().find_components<Light>())
+            if (light->lightType == "directional") l.sun = light->intensity;
+        const std::string path = "Levels/CareerLevel" + std::to_string(level);
+        Object* shown = rt().find_object(path);
+        EXPECT_TRUE(shown) << path;
+        if (!shown) return l;
+        shown->walk([&](Object& o) {
+            if (!o.get_component<NightLamp>()) return;
+            ++l.lamps;
+            if (o.get_component<Light>()->intensity > 0) ++l.lit;
+        });
+        if (Object* beam = rt().find_object(path + "/PlayerCar/LowBeam"))
+            l.beam = beam->get_component<Light>()->intensity;
+        return l;
+    };
+    const Lit day = look(11);
+    EXPECT_EQ(Night::shown(rt()), nullptr);
+    EXPECT_GT(day.sun, 0.9f);
+    EXPECT_GE(day.lamps, 1);
+    EXPECT_EQ(day.lit, 0);
+    EXPECT_EQ(day.beam, 0);
+
+    const Lit night = look(12);
+    const Night* shown = Night::shown(rt());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FLOAT_EQ(night.sun, shown->moonIntensity);
+    EXPECT_GE(night.lamps, 1);
+    EXPECT_EQ(night.lit, night.lamps);
+    EXPECT_GT(night.beam, 1);
 }
 
 }  // namespace
