@@ -67,6 +67,8 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
         runtime_ = std::make_unique<Runtime>(RuntimeOptions{
             .content_dir = options_.content_dir,
             .data_dir = options_.data_dir,
+            .scene_cache_dir =
+                options_.scene_cache ? options_.data_dir / "scene-cache" : std::filesystem::path(),
             .seed = options_.seed,
             .deterministic_loads = options_.deterministic_loads,
             // A level that cannot be loaded, reloading itself, leaves for the menu.

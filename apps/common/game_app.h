@@ -34,6 +34,10 @@ struct AppOptions {
     // The window played by hand lets a background load finish at its own pace; tests, the
     // simulator and a scripted window wait.
     bool deterministic_loads = true;
+    // Keeps each scene's expanded form in data_dir/scene-cache between runs, so that a scene's
+    // first load in a run is as quick as its reloads (SceneLoader::use_cache). The window keeps
+    // one; the simulator and the tests, each run from nothing, do not.
+    bool scene_cache = false;
     // Called as soon as the runtime exists, before anything else is set up, so that the app's
     // console and trace see what the set-up itself logs (preferences set aside, a rejected
     // setting, a data folder that cannot be made).

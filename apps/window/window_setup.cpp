@@ -65,6 +65,7 @@ bool WindowApp::Session::start_game() {
     ao.content_dir = options.content_dir;
     ao.data_dir = options.data_dir;
     ao.settings_file = options.settings_file;
+    ao.scene_cache = true;
     if (options.seed) ao.seed = *options.seed;
     // Played by hand, a background load takes its own time. A script is timed in the game's
     // frames and seconds, so a scripted run waits for a load at its switch, as the simulator

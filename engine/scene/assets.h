@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -73,8 +74,9 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::map<std::string, MaterialRef> materials_;
-    std::map<std::string, SpriteRef> sprites_;
+    // Looked up by name for every renderer a load builds, thousands of times a level.
+    std::unordered_map<std::string, MaterialRef> materials_;
+    std::unordered_map<std::string, SpriteRef> sprites_;
     std::map<std::string, AudioClipRef> clips_;
     std::map<std::string, AnimationCurve> curves_;
 };

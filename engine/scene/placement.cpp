@@ -44,27 +44,38 @@ void put(Bytes& out, const Placement& p) {
     }
 }
 
+// Bounds-checked: a list read back from a scene cache is only as sound as the file it came from.
 class Cursor {
 public:
     explicit Cursor(const Bytes& b) : at_(b.data()), end_(b.data() + b.size()) {}
     bool done() const { return at_ >= end_; }
-    std::uint8_t byte() { return *at_++; }
+    std::uint8_t byte() {
+        need(1);
+        return *at_++;
+    }
     std::string text() {
         std::uint32_t n;
+        need(sizeof n);
         std::memcpy(&n, at_, sizeof n);
         at_ += sizeof n;
+        need(n);
         std::string s(reinterpret_cast<const char*>(at_), n);
         at_ += n;
         return s;
     }
     std::array<double, 3> vec() {
         std::array<double, 3> v;
+        need(sizeof(double) * 3);
         std::memcpy(v.data(), at_, sizeof(double) * 3);
         at_ += sizeof(double) * 3;
         return v;
     }
 
 private:
+    void need(std::size_t n) const {
+        if (static_cast<std::size_t>(end_ - at_) < n)
+            throw SceneError("a list of placed prefabs ends part way through an entry");
+    }
     const std::uint8_t* at_;
     const std::uint8_t* end_;
 };

@@ -256,6 +256,24 @@ void SceneLoader::forget_prefabs() {
     std::lock_guard lock(prefab_mutex_);
     prefabs_.clear();
     expanded_.clear();
+    file_hashes_.clear();
+    scenes_seen_.clear();
+}
+
+SceneLoader::Uses*& SceneLoader::current_uses() {
+    thread_local Uses* uses = nullptr;
+    return uses;
+}
+
+json SceneLoader::read_content_file(const std::filesystem::path& file,
+                                    const std::string& relative) const {
+    std::uint64_t hash = 0;
+    json doc = read_json(file, &hash);
+    if (hash) {
+        std::lock_guard lock(prefab_mutex_);
+        file_hashes_[relative] = hash;
+    }
+    return doc;
 }
 
 std::shared_ptr<const json> SceneLoader::prefab_file(const std::string& name,
@@ -267,7 +285,9 @@ std::shared_ptr<const json> SceneLoader::prefab_file(const std::string& name,
     auto file = content_dir_ / "prefabs" / (name + ".json");
     if (!std::filesystem::exists(file))
         throw SceneError(label + ": no prefab named '" + name + "' (" + file.string() + ")");
-    auto doc = std::make_shared<json>(read_json(file));
+    std::uint64_t hash = 0;
+    auto doc = std::make_shared<json>(read_json(file, &hash));
+    if (hash) file_hashes_["prefabs/" + name + ".json"] = hash;
     prefabs_.insert_or_assign(name, doc);
     return doc;
 }
@@ -397,7 +417,8 @@ void SceneLoader::generate(json& node, const std::string& label, const Chain& ch
                     "': component '" + info->name + "'";
         ctx.read_content = [this, &ctx](const std::string& relative) {
             if (!safe_relative_name(relative)) ctx.fail("", "bad content path '" + relative + "'");
-            return read_json(content_dir_ / relative);
+            if (Uses* uses = current_uses()) uses->reads.insert(relative);
+            return read_content_file(content_dir_ / relative, relative);
         };
         // The generator may add to the component list it reads from.
         json own = *fields;
@@ -463,6 +484,7 @@ std::function<std::shared_ptr<const json>(const std::string&)> SceneLoader::buil
 
 SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
                                                    const std::string& label, int at) const {
+    if (Uses* uses = current_uses()) uses->prefabs.insert(name);
     {
         std::lock_guard lock(prefab_mutex_);
         auto it = expanded_.find(name);
@@ -486,6 +508,13 @@ SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
     // Its errors are the ones expand would give.
     const std::shared_ptr<const json> raw = prefab_file(name, label);
     Expanded e;
+    auto uses = std::make_shared<Uses>();
+    struct Gather {
+        Uses*& at;
+        Uses* was;
+        ~Gather() { at = was; }
+    } gather{current_uses(), current_uses()};
+    current_uses() = uses.get();
     expanding.insert(key);
     if (raw->is_object() && !uses_prefab(*raw)) {
         // Expanding it would give a copy of it as it is: most prefabs are such pieces.
@@ -516,6 +545,7 @@ SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
         }
     }
     expanding.erase(key);
+    if (e.node) e.uses = std::move(uses);
     // Another load may have expanded it meanwhile; either copy is the same.
     std::lock_guard lock(prefab_mutex_);
     return expanded_.emplace(name, std::move(e)).first->second;

@@ -312,14 +312,15 @@ void FieldCodec<nlohmann::json>::read(const nlohmann::json& j, const LoadContext
 template <class R, class Lookup>
 static void read_asset(const nlohmann::json& j, const LoadContext& ctx, R& out, const char* kind,
                        Lookup lookup) {
-    if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
+    if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) {
         out = nullptr;
         return;
     }
     if (!j.is_string()) ctx.fail(std::string("expected the name of a ") + kind);
     if (!ctx.assets) ctx.fail("no asset library");
-    out = lookup(j.get<std::string>());
-    if (!out) ctx.fail(std::string("no ") + kind + " named '" + j.get<std::string>() + "'");
+    const std::string& name = j.get_ref<const std::string&>();
+    out = lookup(name);
+    if (!out) ctx.fail(std::string("no ") + kind + " named '" + name + "'");
 }
 
 void FieldCodec<MaterialRef>::read(const nlohmann::json& j, const LoadContext& ctx,

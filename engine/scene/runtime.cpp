@@ -30,6 +30,7 @@ Runtime::Runtime() : Runtime(RuntimeOptions{}) {}
 Runtime::Runtime(RuntimeOptions options)
     : options_(std::make_unique<RuntimeOptions>(std::move(options))), random_(options_->seed), scheduler_(clock_, log_) {
     loader_ = std::make_unique<SceneLoader>(options_->content_dir, assets_);
+    if (!options_->scene_cache_dir.empty()) loader_->use_cache(options_->scene_cache_dir);
     if (!options_->content_dir.empty()) {
         auto assets_file = options_->content_dir / "assets.json";
         if (std::filesystem::exists(assets_file)) assets_.load(assets_file);

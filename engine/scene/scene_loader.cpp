@@ -9,6 +9,7 @@
 #include "engine/scene/content_json.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_builder.h"
+#include "engine/scene/scene_cache.h"
 #include "engine/scene/scene_json.h"
 
 namespace qv {
@@ -40,7 +41,7 @@ std::string too_deep(const std::string& label) {
 SceneLoader::SceneLoader(std::filesystem::path content_dir, const AssetLibrary& assets)
     : content_dir_(std::move(content_dir)), assets_(assets) {}
 
-json SceneLoader::read_json(const std::filesystem::path& file) {
+json SceneLoader::read_json(const std::filesystem::path& file, std::uint64_t* hash) {
     const JsonLimits limits{.max_bytes = kMaxFileBytes, .max_depth = kMaxJsonDepth,
                             .hand_edited = true};
     try {
@@ -53,6 +54,7 @@ json SceneLoader::read_json(const std::filesystem::path& file) {
             if (!ec && size <= kMaxFileBytes) in.open(file, std::ios::binary);
             std::string text(in.is_open() ? static_cast<std::size_t>(size) : 0, '\0');
             if (in.is_open() && in.read(text.data(), static_cast<std::streamsize>(size))) {
+                if (hash) *hash = content_hash(text);
                 if (auto doc = parse_content_json(text, kMaxJsonDepth)) return std::move(*doc);
                 return parse_json_text(text, file.string(), limits);
             }
@@ -67,10 +69,45 @@ std::unique_ptr<Scene> SceneLoader::load_file(const std::filesystem::path& file,
                                               std::string scene_name,
                                               const std::function<void(float)>& progress) const {
     if (progress) progress(0.05f);
-    json doc = read_json(file);
+    // A scene this loader has held before finds its prefabs in memory; the cache is for the
+    // first load of each (and a check, which must name every fault, takes the full way).
+    bool first = false;
+    if (!cache_dir_.empty() && !faults_) {
+        std::lock_guard lock(prefab_mutex_);
+        first = scenes_seen_.insert(file.string()).second;
+    }
+    json doc;
+    const bool restored = first && restore_cache(file, doc);
+    if (!restored) {
+        std::uint64_t hash = 0;
+        doc = read_json(file, &hash);
+        if (first && hash) {
+            std::lock_guard lock(prefab_mutex_);
+            file_hashes_[file.string()] = hash;
+        }
+    }
     if (progress) progress(0.3f);
-    // read_json has measured the document already.
-    return build_scene(doc, file.string(), std::move(scene_name), progress);
+    Uses uses;
+    std::unique_ptr<Scene> scene;
+    {
+        struct Gather {
+            Uses*& at;
+            Uses* was;
+            ~Gather() { at = was; }
+        } gather{current_uses(), current_uses()};
+        current_uses() = &uses;
+        // read_json has measured the document already.
+        scene = build_scene(doc, file.string(), std::move(scene_name), progress);
+    }
+    if (first && !restored) store_cache(file, doc, uses);
+    std::lock_guard lock(prefab_mutex_);
+    last_cache_use_ = restored ? "cache" : first ? "built" : "loaded";
+    return scene;
+}
+
+std::string SceneLoader::last_cache_use() const {
+    std::lock_guard lock(prefab_mutex_);
+    return last_cache_use_;
 }
 
 std::unique_ptr<Scene> SceneLoader::load_json(const json& doc, const std::string& label,

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,8 +68,20 @@ public:
     // reloads a scene after a prefab is edited). Only while no load is running.
     void forget_prefabs();
 
-    // Reads a JSON file with the loader's size limit; throws SceneError naming the file.
-    static nlohmann::json read_json(const std::filesystem::path& file);
+    // Keeps each scene's expanded form in `dir` between runs (scene_cache.cpp): a scene's first
+    // load by this loader reads it back instead of expanding its prefabs, when every file it came
+    // from still holds what it held and the program is the one that wrote it. A cache that is
+    // stale, cut short or damaged is passed over and written afresh. Does nothing where the
+    // program cannot tell its own build apart (then a cache could outlive the code it came from).
+    void use_cache(std::filesystem::path dir);
+    // How the last load_file came by its expansions: "cache", "built" (and the cache written
+    // where one is kept) or "loaded" (this loader held the scene already, or keeps no cache).
+    std::string last_cache_use() const;
+
+    // Reads a JSON file with the loader's size limit; throws SceneError naming the file. hash,
+    // when given, is set to the content hash of its text (scene_cache.h).
+    static nlohmann::json read_json(const std::filesystem::path& file,
+                                    std::uint64_t* hash = nullptr);
 
     // How one load builds its prefab instances (kept in the loader's source).
     struct Plan;
@@ -84,11 +97,31 @@ private:
                               const std::string& label) const;
     // A prefab with its own prefab instances replaced, as expand gives it, and how deep its
     // expansion went from depth 0.
+    // What an expansion, or a whole load, drew on: the prefabs it asked for and the content
+    // files its generators read. The files of a scene's cache are those of its uses, followed
+    // down through each prefab's own.
+    struct Uses {
+        std::set<std::string> prefabs;
+        std::set<std::string> reads;
+    };
     struct Expanded {
         std::shared_ptr<const nlohmann::json> node;
         int reach = 0;
         std::size_t objects = 0;  // that building it makes, its own instances' included
+        std::shared_ptr<const Uses> uses;
     };
+    // The uses being gathered on this thread, if any.
+    static Uses*& current_uses();
+    // The text of a content file, its content hash kept for the cache (relative: its path in
+    // the content folder, as a cache names it).
+    nlohmann::json read_content_file(const std::filesystem::path& file,
+                                     const std::string& relative) const;
+    // scene_cache.cpp: the scene's document and its prefabs' expansions read back from the
+    // cache, or false; and the cache written after a load that expanded them.
+    bool restore_cache(const std::filesystem::path& file, nlohmann::json& doc) const;
+    void store_cache(const std::filesystem::path& file, const nlohmann::json& doc,
+                     const Uses& uses) const;
+    std::filesystem::path cache_file(const std::filesystem::path& scene_file) const;
 
     // Counts the objects an expansion stands for against kMaxObjects (prefab_expansion.cpp).
     struct ObjectCount;
@@ -131,6 +164,11 @@ private:
     mutable std::mutex prefab_mutex_;
     mutable std::map<std::string, std::shared_ptr<nlohmann::json>> prefabs_;  // null: handed on
     mutable std::map<std::string, Expanded> expanded_;
+    // The content hash of each file as it was read, by its path in the content folder.
+    mutable std::map<std::string, std::uint64_t> file_hashes_;
+    std::filesystem::path cache_dir_;  // empty: no cache
+    mutable std::set<std::string> scenes_seen_;  // scene files this loader has loaded
+    mutable std::string last_cache_use_ = "loaded";
 };
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -9,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/render/render.h"
+#include "engine/scene/registry.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/runtime_options.h"
 #include "engine/scene/scene_loader.h"
@@ -65,5 +68,31 @@ public:
     TempDir content_;
     TempDir data_;
 };
+
+// Each object as a line: its path, transform, components and the materials it is drawn with.
+inline void describe(const Object& o, std::string& out) {
+    char line[256];
+    const Vec3 p = o.transform().local_position(), r = o.transform().local_euler_angles(),
+               s = o.transform().local_scale();
+    std::snprintf(line, sizeof line, "%s (%.4f %.4f %.4f) (%.3f %.3f %.3f) (%.4f %.4f %.4f)",
+                  o.path().c_str(), p.x, p.y, p.z, r.x, r.y, r.z, s.x, s.y, s.z);
+    out += line;
+    if (o.tag != "Untagged") out += " tag " + o.tag;
+    if (!o.active_self()) out += " inactive";
+    for (const auto& c : o.components()) {
+        const Component& component = *c;
+        out += " " + registered_type_name(typeid(component));
+        if (auto* m = dynamic_cast<const MeshRenderer*>(&component))
+            out += ":" + (m->material ? m->material->name : std::string("-"));
+    }
+    out += "\n";
+    for (const auto& ch : o.children()) describe(*ch, out);
+}
+
+inline std::string describe(const Scene& scene) {
+    std::string out;
+    for (const auto& r : scene.roots()) describe(*r, out);
+    return out;
+}
 
 }  // namespace qv::engine_test

@@ -13,6 +13,7 @@ namespace qv {
 namespace {
 
 using json = nlohmann::json;
+using engine_test::describe;
 
 // Places "count" instances of "prefab" in a child "Row", every kind a placement can say: some
 // turned, some scaled, some with their "Top" recoloured. With "objects" set it writes them as the
@@ -54,30 +55,6 @@ QV_COMPONENT(Planter);
 json planter(json fields) {
     fields["type"] = "Planter";
     return fields;
-}
-
-// Each object as a line: its path, transform, components and the materials it is drawn with.
-void describe(const Object& o, std::string& out) {
-    char line[256];
-    const Vec3 p = o.transform().local_position(), r = o.transform().local_euler_angles(),
-               s = o.transform().local_scale();
-    std::snprintf(line, sizeof line, "%s (%.4f %.4f %.4f) (%.3f %.3f %.3f) (%.4f %.4f %.4f)",
-                  o.path().c_str(), p.x, p.y, p.z, r.x, r.y, r.z, s.x, s.y, s.z);
-    out += line;
-    for (const auto& c : o.components()) {
-        const Component& component = *c;
-        out += " " + registered_type_name(typeid(component));
-        if (auto* m = dynamic_cast<const MeshRenderer*>(&component))
-            out += ":" + (m->material ? m->material->name : std::string("-"));
-    }
-    out += "\n";
-    for (const auto& ch : o.children()) describe(*ch, out);
-}
-
-std::string describe(const Scene& scene) {
-    std::string out;
-    for (const auto& r : scene.roots()) describe(*r, out);
-    return out;
 }
 
 class PlacementTest : public ::testing::Test {

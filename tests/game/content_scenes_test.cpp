@@ -18,6 +18,7 @@
 #include "game/gameplay/game_manager.h"
 #include "game/menu/click_sound.h"
 #include "game/menu/main_menu_handler.h"
+#include "tests/engine/engine_test_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace qv::game {
@@ -78,6 +79,23 @@ TEST_F(ContentScenesTest, EverySceneOfTheBuildLoadsWithoutError) {
         std::unique_ptr<Scene> scene;
         ASSERT_NO_THROW(scene = load(name));
         EXPECT_FALSE(scene->roots().empty());
+    }
+}
+
+// The window keeps each scene's expansions between runs: what it builds from them is what the
+// content builds, for every scene.
+TEST_F(ContentScenesTest, EverySceneBuildsFromItsCacheAsFromItsFiles) {
+    const auto cache = data_ / "scene-cache";
+    for (const auto& name : rt_->build_list()) {
+        SCOPED_TRACE(name);
+        const auto file = rt_->scene_file(name);
+        const std::string plain = engine_test::describe(*load(name));
+        for (const char* use : {"built", "cache"}) {
+            SceneLoader fresh(kContent, rt_->assets());
+            fresh.use_cache(cache);
+            EXPECT_EQ(engine_test::describe(*fresh.load_file(file, name)), plain);
+            EXPECT_EQ(fresh.last_cache_use(), use);
+        }
     }
 }
 
