@@ -37,9 +37,12 @@ void Builder::recolour_components(std::vector<const json*>& list, const json& ov
 }
 
 const json* Builder::expansion_of(const std::string& prefab) {
+    if (last_prefab && *last_prefab == prefab) return last_expansion;
     auto it = held.find(prefab);
     if (it == held.end()) it = held.emplace(prefab, expansion(prefab)).first;
-    return it->second.get();
+    last_prefab = &it->first;
+    last_expansion = it->second.get();
+    return last_expansion;
 }
 
 void Builder::fail(const std::string& where, const std::string& msg) {
@@ -207,26 +210,46 @@ std::shared_ptr<Object> Builder::build(const json& node, Object* parent, int dep
     if (own_components) recolour = own_components;
     if (components || recolour) {
         if (components && !components->is_array()) fail(where(), "'components' is a list");
-        std::vector<const json*> list;
-        if (components)
-            for (auto& c : *components) list.push_back(&c);
-        const std::size_t written = list.size();
-        if (recolour) recolour_components(list, *recolour);
+        auto make_list = [&](ComponentList& out) {
+            if (components)
+                for (auto& c : *components) out.entries.push_back(&c);
+            const std::size_t written = out.entries.size();
+            if (recolour) recolour_components(out.entries, *recolour);
+            for (std::size_t i = 0; i < out.entries.size(); ++i)
+                // Written in the shared node, or a placed instance's recolour of it.
+                out.reused.push_back(shared && ((i < written &&
+                                                 out.entries[i] == &(*components)[i]) ||
+                                                shared_recolour));
+        };
+        // A shared node with a given recolour merges to the same list on every instance.
+        ComponentList unique;
+        const ComponentList* made = &unique;
+        if (shared) {
+            auto [at, fresh] = component_lists.try_emplace({components, recolour});
+            if (fresh) {
+                try {
+                    make_list(at->second);
+                } catch (...) {
+                    component_lists.erase(at);
+                    throw;
+                }
+            }
+            made = &at->second;
+        } else {
+            make_list(unique);
+        }
+        const std::vector<const json*>& list = made->entries;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const json& c = *list[i];
-            // Written in the shared node, or a placed instance's recolour of it.
-            const bool reused =
-                shared &&
-                ((i < written && list[i] == &(*components)[i]) || shared_recolour);
             // An entry of a cached expansion is met once per instance of its prefab.
-            const TypeInfo** known = reused ? &types[&c] : nullptr;
-            const TypeInfo* info = known ? *known : nullptr;
+            SharedEntry* entry = made->reused[i] ? &shared_entries[&c] : nullptr;
+            const TypeInfo* info = entry ? entry->info : nullptr;
             if (!info) {
                 auto type = c.is_object() ? c.find("type") : c.end();
                 if (type == c.end() || !type->is_string())
                     fail(where(), "every component needs a \"type\"");
                 info = Registry::get().find(type->get_ref<const std::string&>());
-                if (known) *known = info;
+                if (entry) entry->info = info;
             }
             if (!info) {
                 const std::string& name = c["type"].get_ref<const std::string&>();
@@ -235,7 +258,7 @@ std::shared_ptr<Object> Builder::build(const json& node, Object* parent, int dep
             }
             auto comp = info->make();
             obj->attach(comp);
-            pending.push_back({comp, obj.get(), info, &c, reused});
+            pending.push_back({comp, obj.get(), info, &c, entry});
         }
     }
     if (children && is_placement_list(*children)) {
@@ -250,13 +273,18 @@ std::shared_ptr<Object> Builder::build(const json& node, Object* parent, int dep
     } else if (children) {
         if (!children->is_array()) fail(where(), "'children' is a list");
         // The children an instance recolours (merges_components_only), merged here.
-        std::vector<std::pair<const json*, const json*>> recoloured;
-        if (overrides)
-            for (auto it = overrides->cbegin(); it != overrides->cend(); ++it)
-                recoloured.emplace_back(direct_child(node, it.key()), &*it);
+        static const std::vector<std::pair<const json*, const json*>> kNone;
+        const auto* recoloured = &kNone;
+        if (overrides) {
+            auto [at, fresh] = recoloured_children.try_emplace({&node, overrides});
+            if (fresh)
+                for (auto it = overrides->cbegin(); it != overrides->cend(); ++it)
+                    at->second.emplace_back(direct_child(node, it.key()), &*it);
+            recoloured = &at->second;
+        }
         for (auto& ch : *children) {
             const json* over = nullptr;
-            for (auto [child, with] : recoloured)
+            for (auto [child, with] : *recoloured)
                 if (child == &ch) over = &(*with)["components"];
             build(ch, obj.get(), depth + 1, nullptr, over, nullptr, placed != nullptr);
         }
@@ -274,8 +302,8 @@ void Builder::fill(const std::vector<std::shared_ptr<Object>>& roots) {
     for (auto& p : pending) {
         ctx.self = p.object;
         ctx.component = p.info->name;
-        if (const std::vector<Field>* fields = p.shared ? fields_of(p) : nullptr) {
-            for (const Field& f : *fields) {
+        if (const auto* fields = p.shared ? fields_of(p) : nullptr) {
+            for (const SharedEntry::Field& f : *fields) {
                 ctx.field = *f.key;
                 collecting([&] {
                     if (!f.info) {
@@ -304,18 +332,24 @@ void Builder::fill(const std::vector<std::shared_ptr<Object>>& roots) {
 }
 
 
-const std::vector<Builder::Field>* Builder::fields_of(const Pending& p) {
-    auto it = known_fields.find(p.fields);
-    if (it != known_fields.end()) return &it->second;
-    std::vector<Field> fields;
-    for (auto item = p.fields->cbegin(); item != p.fields->cend(); ++item) {
-        const std::string& k = item.key();
-        if (k == "type") continue;
-        const FieldInfo* f = k == "enabled" ? nullptr : p.info->find_field(k);
-        if (!f && k != "enabled") return nullptr;
-        fields.push_back({&k, f, &*item});
+const std::vector<SharedEntry::Field>* Builder::fields_of(const Pending& p) {
+    SharedEntry& e = *p.shared;
+    if (!e.looked_at) {
+        e.looked_at = true;
+        e.all_known = true;
+        for (auto item = p.fields->cbegin(); item != p.fields->cend(); ++item) {
+            const std::string& k = item.key();
+            if (k == "type") continue;
+            const FieldInfo* f = k == "enabled" ? nullptr : p.info->find_field(k);
+            if (!f && k != "enabled") {
+                e.all_known = false;
+                e.fields.clear();
+                break;
+            }
+            e.fields.push_back({&k, f, &*item});
+        }
     }
-    return &known_fields.emplace(p.fields, std::move(fields)).first->second;
+    return e.all_known ? &e.fields : nullptr;
 }
 
 void Builder::read_fields(const Pending& p, LoadContext& ctx) {

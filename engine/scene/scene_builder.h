@@ -17,13 +17,28 @@
 
 namespace qv::scene_json {
 
+// A component entry of a prefab's cached expansion, met once per instance of the prefab: its type
+// and, once the first of its components is filled, the field each of its keys fills.
+struct SharedEntry {
+    struct Field {
+        const std::string* key;
+        const FieldInfo* info;  // null: "enabled"
+        const json* value;
+    };
+    const TypeInfo* info = nullptr;
+    bool looked_at = false;     // whether fields below says
+    bool all_known = false;     // every key names a field: the fields are read as listed
+    std::vector<Field> fields;  // in the entry's order
+};
+
 struct Pending {
     std::shared_ptr<Component> component;
     Object* object;
     const TypeInfo* info;
     const json* fields;  // in the document being built, which outlives the build
-    // The entry lies in a prefab's cached expansion, and so is met again on each instance.
-    bool shared = false;
+    // Set when the entry lies in a prefab's cached expansion, and so is met again on each
+    // instance.
+    SharedEntry* shared = nullptr;
 };
 
 // Builds objects and their components from a scene's JSON, prefab instances as the load's plan
@@ -56,16 +71,21 @@ struct Builder {
         Builder& b;
         bool was;
     };
-    // The type of each shared component entry met, by the entry.
-    std::unordered_map<const json*, const TypeInfo*> types;
-    // The fields of each shared component entry met whose keys are all known, by the entry, with
-    // the field each key fills (null: "enabled"), in the entry's order.
-    struct Field {
-        const std::string* key;
-        const FieldInfo* info;
-        const json* value;
+    // Each shared component entry met, by the entry (the map's entries stay where they are).
+    std::unordered_map<const json*, SharedEntry> shared_entries;
+    // The component list an object of a cached expansion is built with, by the object and the
+    // recolour merged into it: a level places hundreds of pieces recoloured alike.
+    struct ComponentList {
+        std::vector<const json*> entries;
+        std::vector<bool> reused;  // the entry is the shared one, not a merged copy
     };
-    std::unordered_map<const json*, std::vector<Field>> known_fields;
+    std::map<std::pair<const json*, const json*>, ComponentList> component_lists;
+    // The children an override map recolours, by the object and the map (direct_child).
+    std::map<std::pair<const json*, const json*>, std::vector<std::pair<const json*, const json*>>>
+        recoloured_children;
+    // The last prefab expansion_of found: a group of placed pieces is mostly of one prefab.
+    const std::string* last_prefab = nullptr;
+    const json* last_expansion = nullptr;
 
     // The overrides a placed instance's recolour stands for (placement_object), one per child
     // and material, held for fill too.
@@ -104,7 +124,7 @@ struct Builder {
     void fill(const std::vector<std::shared_ptr<Object>>& roots);
 
     // The fields of p's entry when every key of it is known, resolved once per entry.
-    const std::vector<Field>* fields_of(const Pending& p);
+    const std::vector<SharedEntry::Field>* fields_of(const Pending& p);
 
     // Reads p's fields one by one, naming an unknown one.
     void read_fields(const Pending& p, LoadContext& ctx);
