@@ -1,5 +1,6 @@
 #include "engine/physics/ray_shapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
