@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <malloc.h>
+
 namespace qv::window {
 
 double FrameStats::percentile(double p) const {
@@ -36,6 +38,12 @@ double FrameStats::process_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+double FrameStats::thread_cpu_seconds() {
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 FrameStats::Memory FrameStats::parse_status(const std::string& status) {
     Memory m;
     std::istringstream in(status);
@@ -58,6 +66,53 @@ FrameStats::Memory FrameStats::resident_memory() {
     std::stringstream text;
     text << f.rdbuf();
     return parse_status(text.str());
+}
+
+FrameStats::OwnMemory FrameStats::parse_smaps(const std::string& smaps, const Malloc& m) {
+    OwnMemory out;
+    out.heap_bytes = m.in_use;
+    std::istringstream in(smaps);
+    std::string line;
+    // The mapping the lines below a header belong to: 0 a file or a named one other than the
+    // heap, 1 the heap (malloc's first arena), 2 anonymous, 3 anonymous and executable.
+    int kind = 0;
+    std::size_t anonymous = 0, heap = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, perms, offset, device, inode, name;
+        words >> first;
+        if (first.empty()) continue;
+        if (first.back() != ':') {
+            // "start-end perms offset device inode [name]"
+            words >> perms >> offset >> device >> inode >> name;
+            if (name == "[heap]")
+                kind = 1;
+            else if (name.empty())
+                kind = perms.size() > 2 && perms[2] == 'x' ? 3 : 2;
+            else
+                kind = 0;
+            continue;
+        }
+        std::size_t kib = 0;
+        if (first != "Anonymous:" || !(words >> kib)) continue;
+        if (kind == 1) heap += kib * 1024;
+        if (kind == 2) anonymous += kib * 1024;
+        if (kind == 3) out.driver_code_bytes += kib * 1024;
+    }
+    // malloc's large blocks and the arenas beyond its first lie in anonymous mappings, and are
+    // counted in the heap already.
+    const std::size_t malloc_mapped = m.large_blocks + (m.arenas > heap ? m.arenas - heap : 0);
+    out.mapped_bytes = anonymous > malloc_mapped ? anonymous - malloc_mapped : 0;
+    return out;
+}
+
+FrameStats::OwnMemory FrameStats::own_memory() {
+    const struct mallinfo2 mi = mallinfo2();
+    std::ifstream f("/proc/self/smaps");
+    if (!f) return {};
+    std::stringstream text;
+    text << f.rdbuf();
+    return parse_smaps(text.str(), {mi.uordblks + mi.hblkhd, mi.hblkhd, mi.arena});
 }
 
 }  // namespace qv::window

@@ -72,7 +72,8 @@ struct SphereLevel {
     float outline_error;
 };
 constexpr SphereLevel kSphereLevels[] = {
-    {12, 20, 0.0123f}, {8, 14, 0.0251f}, {6, 10, 0.0490f}, {4, 8, 0.0761f}};
+    {12, 20, 0.0123f}, {8, 14, 0.0251f}, {6, 10, 0.0490f},
+    {4, 8, 0.0761f},   {3, 6, 0.134f},   {2, 4, 0.293f}};
 constexpr float kMaxOutlineErrorPixels = 0.5f;
 
 Triangles make_sphere(int level) {
@@ -135,9 +136,9 @@ Triangles make_arrow() {
 // The round shapes' segments at each level: the cylinder (posts, trunks), the coin and the
 // tyre. A tyre small on the screen has no spokes: at a few pixels across they cannot be told
 // from the tyre, let alone seen to turn.
-constexpr int kCylinderSegments[] = {24, 12, 8};
-constexpr int kCoinSegments[] = {28, 14, 8};
-constexpr int kWheelSegments[] = {24, 12, 8};
+constexpr int kCylinderSegments[] = {24, 12, 8, 6, 4};
+constexpr int kCoinSegments[] = {28, 14, 8, 6, 4};
+constexpr int kWheelSegments[] = {24, 12, 8, 6, 4};
 constexpr float kSpokesGoBelowPixels = 6;
 
 float outline_error(int segments) { return 1 - std::cos(kPi / static_cast<float>(segments)); }

@@ -25,7 +25,6 @@ namespace qv::window {
 
 namespace {
 
-constexpr int kMaxLights = 8;
 constexpr float kCoinTurnDegreesPerSecond = 120;
 constexpr float kFogDensity = 0.0035f;
 
@@ -44,6 +43,32 @@ int pattern_for(const std::string& texture) {
     return static_cast<int>(std::hash<std::string>{}(texture) % 4) + 1;
 }
 
+// The instance attributes of the bound vertex array: the model matrix's columns, the normal
+// matrix's, the colours and the emission, read once an instance from the frame's instance
+// buffer. A merged mesh has its colour and glow at its vertices instead.
+template <class Instance>
+void instance_attributes(GLuint instance_vbo, bool look_at_vertices) {
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    struct Attribute {
+        GLuint location;
+        GLint size;
+        std::size_t offset;
+    };
+    const Attribute attributes[] = {
+        {2, 4, offsetof(Instance, model)},          {3, 4, offsetof(Instance, model) + 16},
+        {4, 4, offsetof(Instance, model) + 32},     {5, 4, offsetof(Instance, model) + 48},
+        {6, 3, offsetof(Instance, normal)},         {7, 3, offsetof(Instance, normal) + 12},
+        {8, 3, offsetof(Instance, normal) + 24},    {9, 4, offsetof(Instance, color)},
+        {10, 4, offsetof(Instance, pattern)},       {11, 1, offsetof(Instance, emission)}};
+    for (const Attribute& a : attributes) {
+        if (look_at_vertices && (a.location == 9 || a.location == 11)) continue;
+        glEnableVertexAttribArray(a.location);
+        glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(a.offset));
+        glVertexAttribDivisor(a.location, 1);
+    }
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer()
@@ -58,11 +83,16 @@ SceneRenderer::~SceneRenderer() {
         glDeleteBuffers(1, &m.ebo);
         glDeleteVertexArrays(1, &m.vao);
     }
+    for (GpuMesh& m : chunk_meshes_) {
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+        glDeleteVertexArrays(1, &m.vao);
+    }
     glDeleteBuffers(1, &instance_vbo_);
     glDeleteVertexArrays(1, &sky_vao_);
 }
 
-const ShaderProgram& SceneRenderer::program(unsigned switches) {
+SceneRenderer::LitProgram& SceneRenderer::program(unsigned switches) {
     auto it = programs_.find(switches);
     if (it != programs_.end()) return it->second;
     std::string defines;
@@ -73,9 +103,32 @@ const ShaderProgram& SceneRenderer::program(unsigned switches) {
     const std::string front = defines + ShaderSources::lit_common;
     const std::string vertex = front + ShaderSources::lit_vertex;
     const std::string fragment = front + ShaderSources::lit_fragment;
-    return programs_
-        .emplace(switches, ShaderProgram("lit", vertex.c_str(), fragment.c_str()))
-        .first->second;
+    LitProgram& p = programs_
+                        .emplace(switches, LitProgram{ShaderProgram("lit", vertex.c_str(),
+                                                                    fragment.c_str())})
+                        .first->second;
+    const ShaderProgram& sp = p.program;
+    p.view_proj = sp.uniform("u_view_proj");
+    p.sun_dir = sp.uniform("u_sun_dir");
+    p.sun_color = sp.uniform("u_sun_color");
+    p.sky_ambient = sp.uniform("u_sky_ambient");
+    p.ground_ambient = sp.uniform("u_ground_ambient");
+    p.camera_pos = sp.uniform("u_camera_pos");
+    p.fog_color = sp.uniform("u_fog_color");
+    p.fog_exp2 = sp.uniform("u_fog_exp2");
+    p.two_sided = sp.uniform("u_two_sided");
+    for (int i = 0; i < kMaxLights; ++i) {
+        auto at = [&](std::string name) {
+            name.append(1, '[').append(std::to_string(i)).append(1, ']');
+            return sp.uniform(name.c_str());
+        };
+        p.light_pos[i] = at("u_light_pos");
+        p.light_color[i] = at("u_light_color");
+        p.light_dir[i] = at("u_light_dir");
+        p.light_inv_range[i] = at("u_light_inv_range");
+        p.light_cos[i] = at("u_light_cos");
+    }
+    return p;
 }
 
 const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& requested, int level) {
@@ -105,26 +158,7 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& requested, 
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    // The instance attributes: the model matrix's columns, the normal matrix's, the colours
-    // and the emission, read once an instance from the frame's instance buffer.
-    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
-    struct Attribute {
-        GLuint location;
-        GLint size;
-        std::size_t offset;
-    };
-    const Attribute attributes[] = {
-        {2, 4, offsetof(Instance, model)},          {3, 4, offsetof(Instance, model) + 16},
-        {4, 4, offsetof(Instance, model) + 32},     {5, 4, offsetof(Instance, model) + 48},
-        {6, 3, offsetof(Instance, normal)},         {7, 3, offsetof(Instance, normal) + 12},
-        {8, 3, offsetof(Instance, normal) + 24},    {9, 4, offsetof(Instance, color)},
-        {10, 4, offsetof(Instance, pattern)},       {11, 1, offsetof(Instance, emission)}};
-    for (const Attribute& a : attributes) {
-        glEnableVertexAttribArray(a.location);
-        glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(a.offset));
-        glVertexAttribDivisor(a.location, 1);
-    }
+    instance_attributes<Instance>(instance_vbo_, false);
     GlState::get().bind_vertex_array(0);
     m.count = static_cast<GLsizei>(built.indices.size());
     m.solid = built.solid;
@@ -221,7 +255,7 @@ void SceneRenderer::add_mesh(const MeshRenderer& mr, const glm::mat4& world, con
         model = world * glm::mat4_cast(angle_axis(
                             static_cast<float>(std::fmod(time * kCoinTurnDegreesPerSecond, 360.0)),
                             kUp));
-    const Color color = base ? base->color : Color{0.8f, 0.8f, 0.8f, 1};
+    const Color color = base ? base->color : kUnpainted;
     int pattern = base ? pattern_for(base->texture) : 0;
     Color pattern_color{1, 1, 1, 1};
     // Extra slots are decals over the body: the first with a picture shows as the pattern.
@@ -271,16 +305,18 @@ void SceneRenderer::add_mesh(const MeshRenderer& mr, const glm::mat4& world, con
 }
 
 void SceneRenderer::gather(Object& o, Runtime& rt, const CameraView& view,
-                           WheelPoses* wheels, const glm::mat4* shift) {
+                           WheelPoses* wheels, const glm::mat4* shift, bool settled) {
     if (!(detached_ ? o.active_self() : o.active_in_hierarchy()) || o.destroy_pending()) return;
     if (o.get_component<RectTransform>()) return;  // the interface draws itself
     if (const glm::mat4* moved = shifts_.find(o)) shift = moved;
+    settled = StaticChunks::settled(o, settled && !shift);
     glm::mat4 world = o.transform().world_matrix();
     if (shift) world = *shift * world;
     for (auto& c : o.components()) {
         if (!c->enabled()) continue;
         Component* comp = c.get();
         if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
+            if (statics_.offer(*mr, world, settled)) continue;
             if (wheels && mr->mesh == "wheel" && o.parent())
                 add_mesh(*mr, world * glm::mat4_cast(wheels->pose(o)), view, rt.clock().time());
             else
@@ -328,7 +364,82 @@ void SceneRenderer::gather(Object& o, Runtime& rt, const CameraView& view,
             effects_.particles(*ps, world);
         }
     }
-    for (auto& ch : o.children()) gather(*ch, rt, view, wheels, shift);
+    for (auto& ch : o.children()) gather(*ch, rt, view, wheels, shift, settled);
+}
+
+void SceneRenderer::upload_chunk(std::size_t index) {
+    StaticChunks::Chunk& chunk = statics_.chunks()[index];
+    GpuMesh& m = chunk_meshes_[index];
+    chunk_versions_[index] = chunk.version;
+    if (!m.vao) {
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ebo);
+        GlState::get().bind_vertex_array(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+        struct Attribute {
+            GLuint location;
+            GLint size;
+            std::size_t offset;
+        };
+        const Attribute attributes[] = {{0, 3, offsetof(MergedVertex, position)},
+                                        {1, 3, offsetof(MergedVertex, normal)},
+                                        {9, 4, offsetof(MergedVertex, color)},
+                                        {11, 1, offsetof(MergedVertex, emission)}};
+        for (const Attribute& a : attributes) {
+            glEnableVertexAttribArray(a.location);
+            glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, sizeof(MergedVertex),
+                                  reinterpret_cast<void*>(a.offset));
+        }
+        instance_attributes<Instance>(instance_vbo_, true);
+    } else {
+        GlState::get().bind_vertex_array(m.vao);
+    }
+    const MergedMesh& merged = chunk.mesh;
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(merged.vertices.size() * sizeof(MergedVertex)),
+                 merged.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(merged.indices.size() * sizeof(std::uint16_t)),
+                 merged.indices.data(), GL_STATIC_DRAW);
+    GlState::get().bind_vertex_array(0);
+    m.count = static_cast<GLsizei>(merged.indices.size());
+    m.radius = merged.radius;
+    // Drawn from now on from the driver's copy.
+    chunk.mesh = {};
+}
+
+void SceneRenderer::add_statics(const CameraView& view, double time) {
+    statics_.end_frame();
+    for (const StaticChunks::Member& m : statics_.loose())
+        add_mesh(*m.renderer, m.piece.model, view, time);
+    auto& chunks = statics_.chunks();
+    // Before any item points into it.
+    chunk_meshes_.resize(std::max(chunk_meshes_.size(), chunks.size()));
+    chunk_versions_.resize(chunk_meshes_.size(), ~0u);
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const StaticChunks::Chunk& chunk = chunks[i];
+        if (chunk_versions_[i] != chunk.version) upload_chunk(i);
+        if (chunk.members.empty() || !view.may_see(chunk.centre, chunk.radius)) continue;
+        if (lights_reaching(chunk.centre, chunk.radius)) {
+            // Drawn one by one, so the light is tried on the pieces it reaches alone.
+            for (const StaticChunks::Member& m : chunk.members)
+                add_mesh(*m.renderer, m.piece.model, view, time);
+            continue;
+        }
+        Item it{};
+        it.mesh = &chunk_meshes_[i];
+        const glm::mat4 identity(1.f);
+        const glm::mat3 normal(1.f);
+        std::copy_n(&identity[0][0], 16, it.instance.model);
+        std::copy_n(&normal[0][0], 9, it.instance.normal);
+        it.centre = chunk.centre;
+        it.radius = chunk.radius;
+        it.distance = glm::length(chunk.centre - view.position);
+        items_.push_back(it);
+    }
 }
 
 void SceneRenderer::draw_sky(const CameraView& view) {
@@ -353,7 +464,7 @@ void SceneRenderer::draw_sky(const CameraView& view) {
     constexpr int kSkyColumns = 8, kSkyRows = 48;
     glUniform2i(sky_.uniform("u_cells"), kSkyColumns, kSkyRows);
     gl.bind_vertex_array(sky_vao_);
-    gl.draw_arrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
+    gl.draw_arrays(GL_TRIANGLE_STRIP, 0, kSkyRows * (2 * kSkyColumns + 4) - 2);
     gl.depth_write(true);
     gl.depth_func(GL_LESS);
 }
@@ -361,6 +472,7 @@ void SceneRenderer::draw_sky(const CameraView& view) {
 void SceneRenderer::draw_items(std::vector<const Item*>& items, const CameraView& view,
                                bool low_quality) {
     if (items.empty()) return;
+    ++draws_;
     GlState& gl = GlState::get();
     const Vec3 sky = rgb(view.background);
     const Vec3 fog = glm::mix(sky, rgb(view.haze), 0.55f);
@@ -382,30 +494,39 @@ void SceneRenderer::draw_items(std::vector<const Item*>& items, const CameraView
         const auto light_count = static_cast<unsigned>(std::popcount(head.lights));
         const unsigned switches = light_count | (head.pattern ? kPattern : 0u) |
                                   (low_quality ? kLowQuality : 0u);
-        const ShaderProgram& p = program(switches);
-        p.use();
-        glUniformMatrix4fv(p.uniform("u_view_proj"), 1, GL_FALSE, &view.view_projection[0][0]);
-        glUniform3fv(p.uniform("u_sun_dir"), 1, &sun_dir[0]);
-        glUniform3fv(p.uniform("u_sun_color"), 1, &sun_color[0]);
-        glUniform3fv(p.uniform("u_sky_ambient"), 1, &sky_amb[0]);
-        glUniform3fv(p.uniform("u_ground_ambient"), 1, &ground_amb[0]);
-        glUniform3fv(p.uniform("u_camera_pos"), 1, &view.position[0]);
-        glUniform3fv(p.uniform("u_fog_color"), 1, &fog[0]);
-        glUniform1f(p.uniform("u_fog_exp2"),
-                    kFogDensity * kFogDensity / std::numbers::ln2_v<float>);
-        glUniform1i(p.uniform("u_two_sided"), head.mesh->solid ? 0 : 1);
-        if (head.lights) {
+        LitProgram& p = program(switches);
+        p.program.use();
+        if (p.frame != draws_) {
+            // The same for every run of this draw.
+            p.frame = draws_;
+            p.lights = ~0u;
+            glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, &view.view_projection[0][0]);
+            glUniform3fv(p.sun_dir, 1, &sun_dir[0]);
+            glUniform3fv(p.sun_color, 1, &sun_color[0]);
+            glUniform3fv(p.sky_ambient, 1, &sky_amb[0]);
+            glUniform3fv(p.ground_ambient, 1, &ground_amb[0]);
+            glUniform3fv(p.camera_pos, 1, &view.position[0]);
+            glUniform3fv(p.fog_color, 1, &fog[0]);
+            glUniform1f(p.fog_exp2, kFogDensity * kFogDensity / std::numbers::ln2_v<float>);
+        }
+        const int two_sided = head.mesh->solid ? 0 : 1;
+        if (p.two_sided_value != two_sided) {
+            p.two_sided_value = two_sided;
+            glUniform1i(p.two_sided, two_sided);
+        }
+        if (head.lights && p.lights != head.lights) {
             // Only the lights that reach these instances, so the pixels do not try the others.
+            p.lights = head.lights;
             int n = 0;
             for (std::size_t i = 0; i < lights_.size() && i < kMaxLights; ++i) {
                 if (!(head.lights & (1u << i))) continue;
                 const LightInfo& l = lights_[i];
-                const std::string k = "[" + std::to_string(n++) + "]";
-                glUniform3fv(p.uniform(("u_light_pos" + k).c_str()), 1, &l.position[0]);
-                glUniform3fv(p.uniform(("u_light_color" + k).c_str()), 1, &l.color[0]);
-                glUniform3fv(p.uniform(("u_light_dir" + k).c_str()), 1, &l.direction[0]);
-                glUniform1f(p.uniform(("u_light_inv_range" + k).c_str()), 1 / l.range);
-                glUniform1f(p.uniform(("u_light_cos" + k).c_str()), l.cos_cutoff);
+                glUniform3fv(p.light_pos[n], 1, &l.position[0]);
+                glUniform3fv(p.light_color[n], 1, &l.color[0]);
+                glUniform3fv(p.light_dir[n], 1, &l.direction[0]);
+                glUniform1f(p.light_inv_range[n], 1 / l.range);
+                glUniform1f(p.light_cos[n], l.cos_cutoff);
+                ++n;
             }
         }
         // The view mirrors z, so a face wound counter-clockwise seen from outside comes out
@@ -487,9 +608,11 @@ void SceneRenderer::draw_roots(Runtime& rt, const std::vector<Object*>& roots,
         shifts_ = {};
     else
         shifts_.gather(rt);
-    for (Object* root : roots) gather(*root, rt, view, wheels, nullptr);
+    if (!detached_) statics_.begin_frame();
+    for (Object* root : roots) gather(*root, rt, view, wheels, nullptr, !detached_);
     std::sort(lights_.begin(), lights_.end(),
               [](const LightInfo& a, const LightInfo& b) { return a.distance < b.distance; });
+    if (!detached_) add_statics(view, rt.clock().time());
     for (Item& it : items_) it.lights = lights_reaching(it.centre, it.radius);
     cut_out_lit_patches();
 

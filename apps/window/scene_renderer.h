@@ -12,6 +12,7 @@
 #include "apps/window/gl.h"
 #include "apps/window/scene_renderer_target.h"
 #include "apps/window/shaders.h"
+#include "apps/window/static_batch.h"
 #include "engine/scene/assets.h"
 #include "engine/ui/ui_layout.h"
 
@@ -31,9 +32,12 @@ class WheelPoses;
 // (particles, glows, light pictures, trails). Objects that belong to the interface (with a
 // RectTransform) are left to UiRenderer.
 //
-// The solid meshes go out in a few instanced draws: one for each shape (and detail level) and
-// set of lights that reach it, near to far within each so the depth test spares the shading of
-// what is hidden. Spheres small on the screen are drawn coarser. The lights (police lights,
+// The pieces that never move (the road, its barriers and markings, the buildings) are merged a
+// square of ground at a time into one mesh each (StaticChunks), drawn in one call a square;
+// where a police light or a headlight reaches a square, its pieces are drawn one by one as
+// below, so the lights are tried only where they fall. The other solid meshes go out in a few
+// instanced draws: one for each shape (and detail level) and set of lights that reach it, near
+// to far within each so the depth test spares the shading of what is hidden. Spheres small on the screen are drawn coarser. The lights (police lights,
 // headlights) are worked out per pixel only on the shapes they reach; a large flat piece they
 // touch (the ground, a stretch of road) is cut so that only the patch within their reach tries
 // them. At the engine's lowest quality level every light is worked out per vertex. The sky is
@@ -99,16 +103,33 @@ private:
         Vec3 position, color, direction;
         float range, cos_cutoff, distance;
     };
+    static constexpr int kMaxLights = 8;
     // A program's switches: the number of lights in the low bits, then these.
     enum Switch : unsigned { kLightCount = 15, kPattern = 16, kLowQuality = 32 };
 
     void draw_roots(Runtime& rt, const std::vector<Object*>& roots, const CameraView& view,
                     Vec2 viewport, WheelPoses* wheels);
     const GpuMesh& mesh(const std::string& name, int level = 0);
-    const ShaderProgram& program(unsigned switches);
+    // A lit program and where its uniforms are, found once; and what of the frame it was last
+    // given, so a run sends only what differs from the run before it on the same program.
+    struct LitProgram {
+        ShaderProgram program;
+        GLint view_proj, sun_dir, sun_color, sky_ambient, ground_ambient, camera_pos, fog_color,
+            fog_exp2, two_sided;
+        GLint light_pos[kMaxLights], light_color[kMaxLights], light_dir[kMaxLights],
+            light_inv_range[kMaxLights], light_cos[kMaxLights];
+        std::uint64_t frame = 0;  // the draw the frame's values were sent for
+        std::uint32_t lights = 0;
+        int two_sided_value = -1;
+    };
+    LitProgram& program(unsigned switches);
     // `shift` moves a body the physics moves, and what is under it, to where it is drawn.
+    // `settled`: no body is at or above `o`, so its pieces may be merged.
     void gather(Object& o, Runtime& rt, const CameraView& view, WheelPoses* wheels,
-                const glm::mat4* shift);
+                const glm::mat4* shift, bool settled);
+    // The merged squares in view and the static pieces drawn one by one this frame.
+    void add_statics(const CameraView& view, double time);
+    void upload_chunk(std::size_t index);
     void add_mesh(const MeshRenderer& mr, const glm::mat4& world, const CameraView& view,
                   double time);
     std::uint32_t lights_reaching(const Vec3& centre, float radius) const;
@@ -117,7 +138,8 @@ private:
     // Draws `items` in runs of the same mesh, lights and looks, in the order given.
     void draw_items(std::vector<const Item*>& items, const CameraView& view, bool low_quality);
 
-    std::map<unsigned, ShaderProgram> programs_;
+    std::map<unsigned, LitProgram> programs_;
+    std::uint64_t draws_ = 0;  // calls of draw_items, to tell one's values from the next's
     ShaderProgram sky_;
     GLuint sky_vao_ = 0, instance_vbo_ = 0;
     std::map<std::pair<std::string, int>, GpuMesh> meshes_;
@@ -126,6 +148,9 @@ private:
     std::vector<Item> items_;
     std::vector<LightInfo> lights_;
     std::vector<Instance> batch_;
+    StaticChunks statics_;
+    std::vector<GpuMesh> chunk_meshes_;  // by chunk
+    std::vector<std::uint32_t> chunk_versions_;
     DrawnShifts shifts_;
     EffectsRenderer effects_;
     RenderScale scale_;

@@ -254,11 +254,14 @@ uniform vec3 u_ground;
 uniform ivec2 u_cells;
 out vec3 v_color;
 void main() {
-    int cell = gl_VertexID / 6;
-    int corner = gl_VertexID - cell * 6;
-    // two triangles a cell: corners 0 1 2 and 2 1 3 of the cell
-    int c = corner < 3 ? corner : (corner == 3 ? 2 : (corner == 4 ? 1 : 3));
-    ivec2 at = ivec2(cell % u_cells.x + (c & 1), cell / u_cells.x + (c >> 1));
+    // One strip a row of cells, along its lower and upper edges in turn, so each corner is
+    // worked out once a row; the rows are joined by two repeated corners, whose triangles have
+    // no area. Each cell is cut along the same diagonal as two separate triangles would be.
+    int per_row = 2 * u_cells.x + 4;
+    int row = gl_VertexID / per_row;
+    int k = gl_VertexID - row * per_row;
+    ivec2 at = k < per_row - 2 ? ivec2(k / 2, row + (k & 1))
+                               : ivec2(k == per_row - 2 ? u_cells.x : 0, row + 1);
     vec2 p = vec2(at) / vec2(u_cells) * 2.0 - 1.0;
     vec4 far_point = u_inv_view_proj * vec4(p, 1.0, 1.0);
     vec4 near_point = u_inv_view_proj * vec4(p, -1.0, 1.0);

@@ -116,6 +116,7 @@ bool WindowApp::step() {
     auto& pending = s.pending;
     const auto frame_start = Clock::now();
     const double cpu_start = FrameStats::process_cpu_seconds();
+    const double main_start = FrameStats::thread_cpu_seconds();
     s.pointer.set_window(s.event_size(), s.pixel_size());
     s.pointer.begin_frame(s.rt().input());
     s.rt().input().set_pixels_per_dp(s.pixel_size().x / std::max(1.f, s.overlays->dp_width()));
@@ -148,6 +149,7 @@ bool WindowApp::step() {
     s.draw(static_cast<float>(dt));
     const DrawCounts counts = GlState::get().take_counts();
     const double submitted = seconds_between(frame_start, Clock::now());
+    const double main_thread = FrameStats::thread_cpu_seconds() - main_start;
     const std::size_t shots_before = pending.size();
     s.take_due_screenshots(pending);
     SDL_GL_SwapWindow(s.window);
@@ -164,6 +166,7 @@ bool WindowApp::step() {
         s.stats.add(measured);
         s.process_cpu.add(measured_cpu);
         s.cpu_stats.add(submitted);
+        s.main_cpu.add(main_thread);
         s.draw_calls.add(static_cast<double>(counts.draw_calls));
         s.vertices.add(static_cast<double>(counts.vertices));
         s.state_changes.add(static_cast<double>(counts.state_changes));
@@ -201,6 +204,8 @@ int WindowApp::finish() {
         std::printf("quorvane: cpu of the whole process %s\n", s.process_cpu.summary().c_str());
         std::printf("quorvane: of which the game and the draw calls: %s\n",
                     s.cpu_stats.summary().c_str());
+        std::printf("quorvane: the same in the main thread's cpu: %s\n",
+                    s.main_cpu.summary().c_str());
         std::printf("quorvane: per frame (median): %.0f draw calls, %.0f vertices, %.0f state "
                     "changes\n",
                     s.draw_calls.percentile(50), s.vertices.percentile(50),
@@ -217,6 +222,13 @@ int WindowApp::finish() {
         std::printf("quorvane: resident memory at the end %.1f MiB, at most %.1f MiB\n",
                     static_cast<double>(memory.now_bytes) / (1 << 20),
                     static_cast<double>(memory.peak_bytes) / (1 << 20));
+        const auto own = FrameStats::own_memory();
+        std::printf("quorvane: the game's own memory at the end %.1f MiB: heap %.1f MiB, "
+                    "anonymous mappings %.1f MiB (the driver's code, %.1f MiB, left out)\n",
+                    static_cast<double>(own.total()) / (1 << 20),
+                    static_cast<double>(own.heap_bytes) / (1 << 20),
+                    static_cast<double>(own.mapped_bytes) / (1 << 20),
+                    static_cast<double>(own.driver_code_bytes) / (1 << 20));
     }
     // A script error is bad input, as before the window opened; a failed expectation a failure.
     int status = s.failures ? 1 : 0;

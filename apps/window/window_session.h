@@ -61,6 +61,7 @@ struct WindowApp::Session final : app::ScriptHost {
     FrameStats stats;
     FrameStats process_cpu;  // CPU time of the whole process per frame, the driver's threads too
     FrameStats cpu_stats;    // the game's frame and the drawing calls, before the driver draws
+    FrameStats main_cpu;     // the same in the main thread's own CPU time
     FrameStats draw_calls, vertices, state_changes;
     // The button each finger holds (finger 0 is the mouse), pressed until it lifts.
     FingerPresses presses;

@@ -40,5 +40,30 @@ TEST(FrameStats, ReadsResidentMemoryFromTheStatusFile) {
     EXPECT_GT(FrameStats::resident_memory().now_bytes, 0u);  // this test's own
 }
 
+// The game's own memory: the heap malloc has in use, and the anonymous pages it does not hold;
+// the files mapped in and the driver's compiled code are not the game's.
+TEST(FrameStats, TellsTheGamesOwnMemoryFromTheDriversAndTheFiles) {
+    const std::string smaps =
+        "55d0c0000000-55d0c2000000 rw-p 00000000 00:00 0                          [heap]\n"
+        "Rss:               30000 kB\nAnonymous:         30000 kB\n"
+        "7f0000000000-7f0000900000 rw-p 00000000 00:00 0 \n"
+        "Rss:                9000 kB\nAnonymous:          9000 kB\n"
+        "7f1000000000-7f1000100000 r-xp 00000000 00:00 0 \n"
+        "Anonymous:           700 kB\n"
+        "7f2000000000-7f2004000000 r-xp 00000000 08:01 123   /usr/lib/libLLVM-15.so.1\n"
+        "Rss:               55000 kB\nAnonymous:          8000 kB\n"
+        "7fff00000000-7fff00021000 rw-p 00000000 00:00 0                          [stack]\n"
+        "Anonymous:            60 kB\n";
+    // 2000 kB of large blocks and a thread's 1000 kB arena lie in the anonymous 9000 kB.
+    const auto m = FrameStats::parse_smaps(smaps, {25000u * 1024, 2000u * 1024, 31000u * 1024});
+    EXPECT_EQ(m.heap_bytes, 25000u * 1024);
+    EXPECT_EQ(m.mapped_bytes, 6000u * 1024);
+    EXPECT_EQ(m.driver_code_bytes, 700u * 1024);
+    EXPECT_EQ(m.total(), 31000u * 1024);
+    const auto own = FrameStats::own_memory();  // this test's own
+    EXPECT_GT(own.heap_bytes, 0u);
+    EXPECT_LT(own.total(), FrameStats::resident_memory().now_bytes);
+}
+
 }  // namespace
 }  // namespace qv::window

@@ -62,7 +62,7 @@ TEST(MeshBuilder, RoundShapesSmallOnTheScreenAreCoarser) {
         const std::size_t coarse = MeshBuilder::build(name, last_level).indices.size();
         EXPECT_LT(coarse * 2, full);
         EXPECT_EQ(MeshBuilder::level_for(name, 300), 0);
-        EXPECT_EQ(MeshBuilder::level_for(name, 3), last_level);
+        EXPECT_EQ(MeshBuilder::level_for(name, 1), last_level);
         // A level is coarser the smaller the shape is.
         int last = 0;
         for (float r = 300; r > 1; r *= 0.8f) {
