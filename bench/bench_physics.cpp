@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/physics/box_collider.h"
@@ -21,7 +22,7 @@ using namespace qv;
 // along its way and a goal).
 class Level {
 public:
-    explicit Level(int pieces = 200) {
+    explicit Level(int pieces = 200, int self_driven = 0) {
         rt_.set_physics(make_bullet_physics(rt_));
         rt_.enter_scene(std::make_unique<Scene>("Bench"));
         Object& ground = rt_.create_object("Ground");
@@ -53,6 +54,17 @@ public:
         car.tag = "Player";
         car.transform().set_position({0, 0.5f, 0});
         car.add_component<CarController>().topSpeedKmh = 60;
+        // Other cars driving circles of their own on the open ground, in rows clear of one
+        // another and of the pieces: as many as a busy level's traffic, each on its own inputs.
+        for (int i = 0; i < self_driven; ++i) {
+            Object& other = rt_.create_object("Traffic");
+            other.transform().set_position(
+                {static_cast<float>(i % 10) * 40.f - 200.f, 0.5f, -100.f - static_cast<float>(i / 10) * 60.f});
+            auto& c = other.add_component<CarController>();
+            c.topSpeedKmh = 50;
+            c.selfDriven = true;
+            c.set_inputs({.throttle = 0.8f, .steer = 0.6f});
+        }
         rt_.input().set_axis("Vertical", 1);
         rt_.input().set_axis("Horizontal", 0.6f);
         rt_.run_for(3);  // under way before the clock starts
@@ -76,6 +88,20 @@ void BM_PhysicsStepLevel(benchmark::State& state) {
     state.SetLabel("ground + 200 static pieces + 1 car + 20 triggers, one 1/60 s step");
 }
 BENCHMARK(BM_PhysicsStepLevel)->Unit(benchmark::kMicrosecond);
+
+// The same level with 21 more cars driving (a level's 20 cars of traffic and a fugitive), all
+// on their wheels in the world at once. Goal: under 0.5 ms a step.
+void BM_PhysicsStepTwentyTrafficCars(benchmark::State& state) {
+    Level level(200, 21);
+    PhysicsSystem& physics = level.physics();
+    for (auto _ : state) physics.step(PhysicsSystem::kFixedStep);
+    int moving = 0;
+    level.runtime().for_each_live<CarController>(
+        [&](CarController& c) { moving += std::fabs(c.speed_kmh()) > 20; });
+    state.counters["cars_moving"] = moving;
+    state.SetLabel("ground + 200 static pieces + 22 cars + 20 triggers, one 1/60 s step");
+}
+BENCHMARK(BM_PhysicsStepTwentyTrafficCars)->Unit(benchmark::kMicrosecond);
 
 // What static pieces cost a step when nothing moves them: their poses are taken again only when
 // they move, so ten times the pieces should cost little more. Goal: under 100 us a step.

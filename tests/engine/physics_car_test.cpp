@@ -168,6 +168,7 @@ struct Surface {
     Vec3 center;
     float mass;  // 0: a static piece
     float tolerance;
+    Vec2 car{0, 0};  // where on the top face the car stands, in the piece's frame
     friend void PrintTo(const Surface& s, std::ostream* os) { *os << s.name; }
 };
 
@@ -185,7 +186,9 @@ TEST_P(CarStandingOn, ItsWheelsSitTheirRadiusAboveTheTopFace) {
     box.center = s.center;
     if (s.mass > 0) under.add_component<RigidBody>().mass = s.mass;
     const Transform& t = under.transform();
-    auto top = [&] { return t.position() + t.rotation() * (s.center + Vec3(0, s.size.y / 2, 0)); };
+    auto top = [&] {
+        return t.position() + t.rotation() * (s.center + Vec3(s.car.x, s.size.y / 2, s.car.y));
+    };
     Object& o = car("Car", top() + t.up() * 0.5f + Vec3(0, 0.1f, 0), false);
     settle(2);
     const CarController& cc = controller(o);
@@ -202,6 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
     Surfaces, CarStandingOn,
     ::testing::Values(Surface{"TheGround", {0, -0.5f, 0}, {0, 0, 0}, {3000, 1, 3000}, {0, 0, 0},
                               0, 1e-4f},
+                      // Far out on a level's ground: no lower there than at its centre.
+                      Surface{"FarOutOnTheGround", {0, -0.5f, 0}, {0, 0, 0}, {3000, 1, 3000},
+                              {0, 0, 0}, 0, 1e-4f, {1200, -1300}},
                       Surface{"AHighBlock", {30, 1.5f, 20}, {0, 0, 0}, {20, 3, 20}, {0, 0, 0},
                               0, 1e-4f},
                       Surface{"ATurnedTiltedDeck", {0, 1, 0}, {-6, 35, 0}, {20, 2, 30},
