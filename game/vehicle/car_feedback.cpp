@@ -17,6 +17,12 @@ float ramp(float x, float from, float to) {
     return to > from ? std::clamp((x - from) / (to - from), 0.f, 1.f) : (x >= from ? 1.f : 0.f);
 }
 
+// The car the player drove last, of every car of the run: after a switch point hands the player
+// to another car, the win is that one's, not the one left at the switch.
+struct LastDriven {
+    Ref<Object> car;
+};
+
 }  // namespace
 
 void CarFeedback::start() {
@@ -68,7 +74,7 @@ void CarFeedback::update() {
     auto* car = object().get_component<CarController>();
     if (Object* w = winPanel.get()) {
         const bool won = w->active_in_hierarchy();
-        if (won && !won_ && driven_last_)
+        if (won && !won_ && runtime().state<LastDriven>().car.get() == &object())
             if (ParticleSystem* b = winBurst.get()) b->play();
         won_ = won;
     }
@@ -76,7 +82,7 @@ void CarFeedback::update() {
         quiet();
         return;
     }
-    driven_last_ = true;
+    runtime().state<LastDriven>().car = object().ref();
     const float speed = std::fabs(car->speed_kmh());
     const float throttle = std::fabs(car->throttle());
     if (AudioSource* e = engineSound.get()) {

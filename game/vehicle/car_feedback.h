@@ -31,7 +31,7 @@ public:
     qv::Ref<qv::ParticleSystem> dust;      // behind the wheels
     qv::Ref<ChaseView> view;           // shaken by hard hits
     qv::Ref<qv::Object> winPanel;      // shown when the level is won...
-    qv::Ref<qv::ParticleSystem> winBurst;  // ...which bursts over the car last driven
+    qv::Ref<qv::ParticleSystem> winBurst;  // ...which bursts over the car driven last
     std::string roadMaterial = "Road";     // what the road's pieces are drawn in
 
     float idlePitch = 0.7f;      // the engine's pitch standing
@@ -60,7 +60,6 @@ private:
 
     std::vector<RoadPiece> roads_;
     bool hit_ = false;  // a hit is sounding: the next sounds once the contact has let go
-    bool driven_last_ = false;
     bool won_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/render/render.h"
 #include "engine/scene/object.h"
+#include "game/gameplay/car_switch.h"
 #include "game/vehicle/chase_view.h"
 #include "tests/support/career_level_one.h"
 
@@ -70,6 +71,29 @@ TEST_F(DrivingFeedbackTest, TheCarSoundsAndSmokesAsItIsDrivenAndHitsTheBarrier) 
     drive(0, 0, 3);
     EXPECT_FALSE(comp<AudioSource>(std::string(kCar) + "/SkidSound").is_playing());
     EXPECT_FALSE(comp<ParticleSystem>(std::string(kCar) + "/TyreSmoke").is_playing());
+}
+
+// Career level 4 hands the player from the first car to a second at its switch point: the win's
+// burst goes up over the car that reached the goal, not over the one left at the switch.
+TEST_F(DrivingFeedbackTest, TheWinBurstsOverTheCarThatTookOver) {
+    rt().prefs().set_int("LevelIndex", 4);
+    rt().load_scene("GamPlayPoliceCars");
+    rt().run_for(6.5);
+    const std::string level = "Levels/CareerLevel4/";
+    auto& first = comp<CarController>(level + "PlayerCar");
+    ASSERT_TRUE(first.driven());
+    drive(1, 0, 1);
+    // What the switch point does as the first car drives in, and at the end of its hand-over.
+    first.set_enabled(false);
+    rt().run_for(0.5);
+    comp<game::CarSwitch>(level + "SwitchPoint").ShiftingControls();
+    drive(1, 0, 1);
+    ASSERT_TRUE(comp<CarController>(level + "SecondCar").driven());
+
+    rt().find_object("Canvas/YouWinPanel")->set_active(true);
+    rt().run_for(1.0 / 60);
+    EXPECT_TRUE(comp<ParticleSystem>(level + "SecondCar/WinBurst").is_playing());
+    EXPECT_FALSE(comp<ParticleSystem>(level + "PlayerCar/WinBurst").is_playing());
 }
 
 }  // namespace
