@@ -8,6 +8,7 @@
 #include "engine/scene/runtime.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/ui.h"
+#include "platform/ads/local_ad_sdk.h"
 #include "platform/local/local_services.h"
 
 namespace qv::app {
@@ -52,14 +53,52 @@ std::string rect_text(const UiRect& r) {
     return buf;
 }
 
-// A control or a text the player is meant to reach or read; an empty label or a dead button is
+// A shown text with something in it, which the player is meant to read; an empty label is
 // decoration.
-bool matters(const Object& o) {
-    if (auto* b = o.get_component<Button>(); b && b->enabled() && b->interactable) return true;
+bool readable(const Object& o) {
     if (auto* t = o.get_component<Text>(); t && t->enabled() && !t->text.empty() && t->color.a > 0)
         return true;
     if (auto* r = o.get_component<RichText>(); r && r->enabled() && !r->text.empty()) return true;
     return false;
+}
+
+// Something drawn: a picture that is not clear, or a text.
+bool draws(const Object& o) {
+    const auto* img = o.get_component<Image>();
+    return (img && img->enabled() && img->color.a > 0) || readable(o);
+}
+
+bool is_under(const Object* o, const Object* ancestor) {
+    for (; o; o = o->parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+// Whether something opaque drawn after element i, and not part of it, covers it whole: a panel
+// shown over another (the pause menu's settings over its buttons), so a tap meets the panel.
+bool covered(const std::vector<UiElement>& elements, std::size_t i) {
+    for (std::size_t k = i + 1; k < elements.size(); ++k) {
+        const auto* img = elements[k].object->get_component<Image>();
+        if (img && img->enabled() && img->color.a >= 0.5f &&
+            elements[i].rect.inside(elements[k].rect, 0.5f) &&
+            !is_under(elements[k].object, elements[i].object))
+            return true;
+    }
+    return false;
+}
+
+// The gap between two rectangles along the axis they are apart on, 0 when they meet.
+float gap_between(const UiRect& a, const UiRect& b) {
+    const float gx = std::max({0.f, b.min.x - a.max.x, a.min.x - b.max.x});
+    const float gy = std::max({0.f, b.min.y - a.max.y, a.min.y - b.max.y});
+    return std::max(gx, gy);
+}
+
+// One inside the other: a button nested in another, or one of two faces a panel shows in turn
+// (the gear's Drive and Reverse, the wheel and the arrows), which a check of content as authored
+// sees together.
+bool nested(const UiRect& a, const UiRect& b) {
+    return a.inside(b, 0.5f) || b.inside(a, 0.5f);
 }
 
 // A mostly opaque picture over the whole canvas: a panel's shade.
@@ -72,9 +111,22 @@ bool shades(const UiElement& e, const UiRect& safe) {
 }  // namespace
 
 ScreenLayout ScreenLayout::from_settings(const Runtime& rt) {
+    return from_settings(rt.settings());
+}
+
+ScreenLayout ScreenLayout::from_settings(const nlohmann::json& settings) {
     // The ad SDK's own screen, as its declaration reads it (a bad value is reported at start).
-    const auto ads = platform::LocalAdNetwork::settings_table().read({rt.settings(), {}}, nullptr);
-    return ScreenLayout(static_cast<float>(ads.screen_width));
+    const auto ads = platform::LocalAdNetwork::settings_table().read({settings, {}}, nullptr);
+    return ScreenLayout(static_cast<float>(ads.screen_width), ads.screen_height);
+}
+
+AdOnScreen ScreenLayout::bottom_banner(Vec2 window) const {
+    const platform::AdSize size =
+        platform::LocalAdSdk::adaptive_size(static_cast<int>(dp_width_), dp_height_);
+    const float dp = window.x / std::max(1.f, dp_width_);
+    const Vec2 px = glm::min(
+        Vec2{static_cast<float>(size.width), static_cast<float>(size.height)} * dp, window);
+    return {platform::AdSlot::Banner, place_view(AdPosition::Bottom, window, px)};
 }
 
 std::vector<AdOnScreen> ScreenLayout::ads(const platform::LocalServices& s, Vec2 window) const {
@@ -134,15 +186,27 @@ std::vector<UiElement> ScreenLayout::layout(Runtime& rt, const platform::LocalSe
     return canvas_for(ads(s, window), window).layout(rt.roots(), window);
 }
 
+bool ScreenLayout::target(const Object& o) const {
+    const auto* b = o.get_component<Button>();
+    return b && b->enabled() && (b->interactable || closed_buttons_);
+}
+
 std::vector<std::string> ScreenLayout::faults(Runtime& rt, const platform::LocalServices& s,
                                               Vec2 window) const {
     std::vector<std::string> out;
     if (modal_up(s)) return out;
-    const auto shown = ads(s, window);
+    for (const ScreenFault& f : check(rt.roots(), ads(s, window), window)) out.push_back(f.text());
+    return out;
+}
+
+std::vector<ScreenFault> ScreenLayout::check(const std::vector<Object*>& roots,
+                                             const std::vector<AdOnScreen>& shown,
+                                             Vec2 window) const {
+    std::vector<ScreenFault> out;
     const UiLayout l = canvas_for(shown, window);
     const float canvas = l.canvas_scale(window);
     const UiRect screen{{0, 0}, window};
-    const auto elements = l.layout(rt.roots(), window);
+    const auto elements = l.layout(roots, window);
     // What lies under a shown panel that shades the whole canvas can be neither tapped (the
     // shade takes the touch) nor read; only what is drawn from the topmost shade on counts.
     const UiRect safe = l.insets().safe_area(window);
@@ -151,56 +215,136 @@ std::vector<std::string> ScreenLayout::faults(Runtime& rt, const platform::Local
         if (shades(elements[i], safe)) from = i;
     for (std::size_t i = from; i < elements.size(); ++i) {
         const UiElement& e = elements[i];
-        if (!matters(*e.object)) continue;
+        if (!target(*e.object) && !readable(*e.object)) continue;
         const Vec2 size = e.rect.size();
         if (size.x < 1 || size.y < 1) continue;
         // A panel on its way in or out is scaled; it is judged once it has settled.
         if (std::abs(e.scale - canvas * e.fit) > canvas * e.fit * 0.01f) continue;
-        std::string what;
+        std::string rule;
         if (!e.rect.inside(screen, 1))
-            what = "off the screen";
+            rule = "off the screen";
         else
             for (const auto& ad : shown)
                 if (e.rect.overlaps(ad.rect, 1)) {
-                    what = ad.slot == platform::AdSlot::Rectangle ? "under the rectangle"
+                    rule = ad.slot == platform::AdSlot::Rectangle ? "under the rectangle"
                                                                   : "under the banner";
                     break;
                 }
-        if (!what.empty()) out.push_back(e.object->path() + ": " + what + " " + rect_text(e.rect));
+        if (!rule.empty())
+            out.push_back({e.object->path(), rule, rule + " " + rect_text(e.rect)});
     }
     thumb_faults(elements, from, window, out);
+    target_faults(elements, from, out);
+    centre_faults(l, elements, from, window, out);
     return out;
 }
 
 void ScreenLayout::thumb_faults(const std::vector<UiElement>& elements, std::size_t from,
-                                Vec2 window, std::vector<std::string>& out) const {
+                                Vec2 window, std::vector<ScreenFault>& out) const {
     const float dp = window.x / std::max(1.f, dp_width_);  // window pixels per dp
     std::vector<const UiElement*> controls;
     for (std::size_t i = from; i < elements.size(); ++i) {
         const UiElement& e = elements[i];
         const bool control = e.object->get_component<DrivingControl>() != nullptr;
-        if ((!control && !e.object->get_component<ThumbTile>()) || !matters(*e.object)) continue;
+        if ((!control && !e.object->get_component<ThumbTile>()) ||
+            (!target(*e.object) && !readable(*e.object)))
+            continue;
         if (control) controls.push_back(&e);
         const Vec2 side = e.rect.size() / dp;
         if (side.x + 0.5f < DrivingControl::kSide || side.y + 0.5f < DrivingControl::kSide) {
             char buf[96];
-            std::snprintf(buf, sizeof buf, ": %.0fx%.0f dp, under a thumb's %.0f", side.x, side.y,
+            std::snprintf(buf, sizeof buf, "%.0fx%.0f dp, under a thumb's %.0f", side.x, side.y,
                           DrivingControl::kSide);
-            out.push_back(e.object->path() + buf);
+            out.push_back({e.object->path(), "under a thumb's size", buf});
         }
     }
     for (std::size_t i = 0; i < controls.size(); ++i)
         for (std::size_t j = i + 1; j < controls.size(); ++j) {
             const UiRect &a = controls[i]->rect, &b = controls[j]->rect;
-            const float gx = std::max({0.f, b.min.x - a.max.x, a.min.x - b.max.x});
-            const float gy = std::max({0.f, b.min.y - a.max.y, a.min.y - b.max.y});
-            const float gap = std::max(gx, gy) / dp;
-            if (gap + 0.5f >= DrivingControl::kGap) continue;
+            const float gap = gap_between(a, b) / dp;
+            if (gap + 0.5f >= DrivingControl::kGap || nested(a, b)) continue;
             char buf[64];
-            std::snprintf(buf, sizeof buf, ": %.0f dp from ", gap);
-            out.push_back(controls[i]->object->path() + buf + controls[j]->object->path() +
-                          ", under " + std::to_string(static_cast<int>(DrivingControl::kGap)));
+            std::snprintf(buf, sizeof buf, "%.0f dp from ", gap);
+            const std::string other = controls[j]->object->path();
+            out.push_back({controls[i]->object->path(), "too near " + other,
+                           buf + other + ", under " +
+                               std::to_string(static_cast<int>(DrivingControl::kGap))});
         }
+}
+
+void ScreenLayout::target_faults(const std::vector<UiElement>& elements, std::size_t from,
+                                 std::vector<ScreenFault>& out) const {
+    std::vector<const UiElement*> targets;
+    for (std::size_t i = from; i < elements.size(); ++i)
+        if (const UiElement& e = elements[i]; target(*e.object) && e.rect.size().x >= 1 &&
+                                              e.rect.size().y >= 1 && !covered(elements, i))
+            targets.push_back(&e);
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        for (std::size_t j = i + 1; j < targets.size(); ++j) {
+            const Object &oa = *targets[i]->object, &ob = *targets[j]->object;
+            // Two driving controls are the thumb rule's.
+            if (oa.get_component<DrivingControl>() && ob.get_component<DrivingControl>()) continue;
+            const UiRect &a = targets[i]->rect, &b = targets[j]->rect;
+            if (nested(a, b) || !a.overlaps(b, 0.5f)) continue;
+            const std::string other = ob.path();
+            out.push_back({oa.path(), "overlaps " + other, "overlaps " + other});
+        }
+}
+
+void ScreenLayout::centre_faults(const UiLayout& l, const std::vector<UiElement>& elements,
+                                 std::size_t from, Vec2 window,
+                                 std::vector<ScreenFault>& out) const {
+    // Beside an ad the content sits in the free part, where the mark puts it.
+    if (!l.insets().keep_clear.empty()) return;
+    const float dp = window.x / std::max(1.f, dp_width_);
+    const UiRect safe = l.insets().safe_area(window);
+    const float canvas = l.canvas_scale(window);
+    constexpr float kSlack = 8;  // dp
+    for (std::size_t i = from; i < elements.size(); ++i) {
+        const UiElement& panel = elements[i];
+        const auto* aside = panel.object->get_component<AdAside>();
+        if (!aside || !aside->enabled() || std::abs(aside->align.x - 0.5f) > 0.01f) continue;
+        if (std::abs(panel.scale - canvas) > canvas * 0.01f) continue;
+        // Its content as the mark moves it: what it draws or holds, less what spans the canvas.
+        bool any = false;
+        UiRect content;
+        for (std::size_t j = i; j < elements.size() && is_under(elements[j].object, panel.object);
+             ++j) {
+            const UiElement& e = elements[j];
+            const Vec2 size = e.rect.size();
+            if ((size.x >= safe.size().x * 0.9f && size.y >= safe.size().y * 0.9f) ||
+                (!draws(*e.object) && !target(*e.object)))
+                continue;
+            content =
+                any ? UiRect{glm::min(content.min, e.rect.min), glm::max(content.max, e.rect.max)}
+                    : e.rect;
+            any = true;
+        }
+        if (!any) continue;
+        const float off = ((content.min.x + content.max.x) - (safe.min.x + safe.max.x)) * 0.5f / dp;
+        if (std::abs(off) <= kSlack) continue;
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "content %.0f dp %s of the centre", std::abs(off),
+                      off < 0 ? "left" : "right");
+        out.push_back({panel.object->path(), "off centre", buf});
+    }
+}
+
+std::vector<Object*> ScreenLayout::shades_after(const std::vector<Object*>& roots, Vec2 window,
+                                                const Object& panel) const {
+    const UiLayout l = canvas_for({}, window);
+    const UiRect safe = l.insets().safe_area(window);
+    const auto elements = l.layout(roots, window);
+    std::vector<Object*> out;
+    bool after = false;
+    for (const UiElement& e : elements) {
+        if (is_under(e.object, &panel)) {
+            after = true;
+            continue;
+        }
+        if (after && !is_under(&panel, e.object) && shades(e, safe)) out.push_back(e.object);
+    }
+    return out;
 }
 
 ScreenLayout::TapReach ScreenLayout::reach(Runtime& rt, const platform::LocalServices& s,

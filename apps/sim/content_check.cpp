@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "apps/common/script.h"
+#include "apps/sim/content_layout.h"
 #include "engine/physics/trigger_events.h"
 #include "engine/render/animator.h"
 #include "engine/scene/assets.h"
@@ -241,19 +242,21 @@ void check_assets(const fs::path& content_dir, AssetLibrary& assets, Checker& ch
 
 // The settings as the game reads them at start: every line the services would log about them
 // (a bad value, an unknown key, a null) is a problem here, where the game only logs it and plays
-// on with the default.
-void check_settings(const fs::path& content_dir, Checker& checker) {
+// on with the default. Returns the screen the layout is checked on, as the settings give it
+// (their defaults where they cannot be read).
+app::ScreenLayout check_settings(const fs::path& content_dir, Checker& checker) {
     const fs::path file = content_dir / "settings.json";
-    if (!fs::exists(file)) return;
+    if (!fs::exists(file)) return app::ScreenLayout::from_settings(nlohmann::json::object());
     std::string err;
     auto doc = platform::read_json_file(file, err);
     if (!doc || !doc->is_object()) {
         checker.add(file.string(), {doc ? "settings are a JSON object" : err});
-        return;
+        return app::ScreenLayout::from_settings(nlohmann::json::object());
     }
     platform::testing::ManualServiceHost host;  // its own empty data folder, removed after
     platform::LocalServices services(host, *doc, nlohmann::json::object(), file.string());
     checker.add(file.string(), host.error_lines());
+    return app::ScreenLayout::from_settings(*doc);
 }
 
 // The one place that knows the play-script parser: each fault it raises is kept and the parse
@@ -343,7 +346,7 @@ ContentReport check_content(const fs::path& content_dir) {
         report.problem_count = 1;
         return report;
     }
-    check_settings(content_dir, checker);
+    const app::ScreenLayout screen = check_settings(content_dir, checker);
     AssetLibrary assets;
     check_assets(content_dir, assets, checker);
     SceneLoader loader(content_dir, assets);
@@ -363,6 +366,11 @@ ContentReport check_content(const fs::path& content_dir) {
                 faults.push_back(std::move(fault));
             for (std::string& fault : check_build_indices(scene->roots(), build_list))
                 faults.push_back(std::move(fault));
+            // A layout fault of a scene that did not load whole would only follow from the
+            // fault already named.
+            if (faults.empty())
+                for (std::string& fault : check_scene_layout(*scene, screen))
+                    faults.push_back(std::move(fault));
         }
         checker.add(file.string(), std::move(faults));
         ++report.scenes;

@@ -30,4 +30,9 @@ Object* Scene::find(std::string_view path) const {
     return found;
 }
 
+void Scene::refresh_shown() {
+    for (auto& r : roots_)
+        if (r) r->refresh_active(true);
+}
+
 }  // namespace qv

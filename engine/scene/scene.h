@@ -29,6 +29,10 @@ public:
     std::vector<std::shared_ptr<Object>>& roots() { return roots_; }
     Object* find(std::string_view path_or_name) const;
 
+    // Works out from their flags which objects are shown, as bringing the scene up does, for a
+    // check that lays the scene out without bringing it up; no hook runs.
+    void refresh_shown();
+
 private:
     std::string name_;
     int build_index_;

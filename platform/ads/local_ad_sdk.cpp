@@ -43,10 +43,14 @@ void LocalAdSdk::initialize(std::function<void(const AdInitStatus&)> done) {
 }
 
 AdSize LocalAdSdk::anchored_adaptive_full_width_size() const {
+    const auto& c = network_->config();
+    return adaptive_size(c.screen_width, c.screen_height);
+}
+
+AdSize LocalAdSdk::adaptive_size(int screen_width_dp, int screen_height_dp) {
     // The real SDK picks a height from the screen; a tenth of it, within the usual 50 to 90,
     // gives the window a banner of a believable shape.
-    const auto& c = network_->config();
-    return {c.screen_width, std::clamp(c.screen_height / 10, 50, 90)};
+    return {screen_width_dp, std::clamp(screen_height_dp / 10, 50, 90)};
 }
 
 std::shared_ptr<BannerView> LocalAdSdk::create_banner_view(std::string_view ad_unit_id, AdSize size,

@@ -23,6 +23,8 @@ public:
 
     void initialize(std::function<void(const AdInitStatus&)> done) override;
     AdSize anchored_adaptive_full_width_size() const override;
+    // That size on a screen of these sides in dp.
+    static AdSize adaptive_size(int screen_width_dp, int screen_height_dp);
     std::shared_ptr<BannerView> create_banner_view(std::string_view ad_unit_id, AdSize size,
                                                    AdPosition position) override;
     void load_interstitial(std::string_view ad_unit_id, const AdRequest& request,

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/scene/scene_loader.h"
 #include "tests/scenarios/sim_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -433,6 +434,129 @@ INSTANTIATE_TEST_SUITE_P(
                     {"prefabs/levels/CareerLevel3.json", "component 'RouteBuilder'",
                      "this one has two"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The real content with one field of one object changed, read and written as JSON so that the
+// case does not hang on the file's layout: an interface that loads but that a player could not
+// use at some screen size, as the layout check of play would find it.
+struct LayoutMistake {
+    const char* name;
+    const char* file;
+    std::string object;  // the name of the object to change, found anywhere in the file
+    std::string component;
+    std::string field;
+    json value;
+    std::vector<std::string> problem;
+};
+
+void PrintTo(const LayoutMistake& m, std::ostream* os) {
+    *os << m.name;
+}
+
+// Among a scene's objects, their children and what an instance adds to its prefab's.
+json* object_named(json& node, const std::string& name) {
+    if (!node.is_object()) return nullptr;
+    if (node.value("name", "") == name) return &node;
+    for (const char* key : {"objects", "children", "overrides"})
+        if (node.contains(key))
+            for (json& child : node[key])
+                if (json* found = object_named(child, name)) return found;
+    return nullptr;
+}
+
+class LayoutMistakeTest : public RealContentTest,
+                          public ::testing::WithParamInterface<LayoutMistake> {};
+
+TEST_P(LayoutMistakeTest, IsNamedWithTheRuleItBreaks) {
+    const LayoutMistake& m = GetParam();
+    const fs::path content = real_content();
+    json doc = SceneLoader::read_json(content / m.file);
+    json* object = object_named(doc, m.object);
+    ASSERT_NE(object, nullptr) << m.object;
+    bool set = false;
+    for (json& c : (*object)["components"])
+        if (c.value("type", "") == m.component) {
+            c[m.field] = m.value;
+            set = true;
+        }
+    ASSERT_TRUE(set) << m.object << " has no " << m.component;
+    std::ofstream(content / m.file) << doc.dump(1);
+    SimResult r = check(content);
+    EXPECT_EQ(r.exit_code, 1) << r.all();
+    EXPECT_TRUE(some_line_holds(r.err, m.problem))
+        << "no line names all of: " << json(m.problem).dump() << "\n" << r.all();
+}
+
+const std::string kCareerGrid = "Canvas/levelselectionmenu/levelselectionmenuGrid/CareerLevelButton";
+
+INSTANTIATE_TEST_SUITE_P(
+    RealContent, LayoutMistakeTest,
+    ::testing::Values(
+        // The level lists: a grid that runs off the screen, and buttons laid over each other.
+        LayoutMistake{"LevelGridOfOneColumn", "scenes/MainMenu.json", "levelselectionmenuGrid",
+                      "LevelButtonGrid", "columns", 1,
+                      {"scenes/MainMenu.json", "object '" + kCareerGrid,
+                       "(with 'Canvas/levelselectionmenu' shown)", "off the screen"}},
+        LayoutMistake{"LevelGridOfOneRow", "scenes/MainMenu.json", "levelselectionmenuGrid",
+                      "LevelButtonGrid", "columns", 2147483647,
+                      {"scenes/MainMenu.json", "object '" + kCareerGrid + "15'", "off the screen"}},
+        LayoutMistake{"LevelGridOfTooLongAStep", "scenes/MainMenu.json", "levelselectionmenuGrid",
+                      "LevelButtonGrid", "step", json::array({1e38, -150}),
+                      {"scenes/MainMenu.json", "object '" + kCareerGrid + "5'",
+                       "component 'RectTransform'", "field 'anchoredPosition'",
+                       "number out of range"}},
+        LayoutMistake{"LevelGridOfOverlappingTiles", "scenes/MainMenu.json",
+                      "levelselectionmenuGrid", "LevelButtonGrid", "step",
+                      json::array({150, -150}),
+                      {"scenes/MainMenu.json", "object '" + kCareerGrid + "1'",
+                       "overlaps " + kCareerGrid + "2"}},
+        // The level HUD: a button past the edge, two buttons over each other (the stunt tips
+        // under the grown pause button), a panel set off centre, the steering wheel against the
+        // gear.
+        LayoutMistake{"PauseButtonOffTheScreen", "prefabs/LevelHUD.json", "PauseButton",
+                      "RectTransform", "anchoredPosition", json::array({100, 0}),
+                      {"scenes/GamPlayPoliceCars.json", "object 'Canvas/HUDTop/PauseButton'",
+                       "at 1280x720, 2340x1080 and 1024x768 (with 'Canvas/HUDTop' shown)",
+                       "off the screen"}},
+        LayoutMistake{"StuntTipsOverThePauseButton", "scenes/StuntModeGameplay.json",
+                      "StuntTipsButton", "RectTransform", "anchoredPosition",
+                      json::array({-120, 0}),
+                      {"scenes/StuntModeGameplay.json", "object 'Canvas/HUDTop/PauseButton'",
+                       "overlaps Canvas/HUDTop/StuntTipsButton"}},
+        LayoutMistake{"WinTitleLeftOfCentre", "prefabs/LevelHUD.json", "WinTitle",
+                      "RectTransform", "anchoredPosition", json::array({-250, 40}),
+                      {"scenes/GameplayCountryCars.json", "object 'Canvas/YouWinPanel'",
+                       "(with 'Canvas/YouWinPanel' shown)", "content", "dp left of the centre"}},
+        LayoutMistake{"ObjectivePanelLeftOfCentre", "prefabs/LevelHUD.json", "ObjectivePanel",
+                      "RectTransform", "anchoredPosition", json::array({-250, -40}),
+                      {"scenes/StuntModeGameplay.json", "object 'Canvas/ObjectivePanel'",
+                       "content", "dp left of the centre"}},
+        LayoutMistake{"SteeringWheelAgainstTheGear", "prefabs/LevelHUD.json", "SteeringWheel",
+                      "RectTransform", "sizeDelta", json::array({320, 220}),
+                      {"scenes/GamPlayPoliceCars.json",
+                       "object 'Canvas/ControllerPanel/Drive/DriveToggle'",
+                       "(with 'Canvas/ControllerPanel/SteeringWheel' shown)",
+                       "dp from Canvas/ControllerPanel/SteeringWheel, under 12"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One level more than the career list's three rows of five hold: its button goes under the
+// banner, which the check names though the level itself is sound.
+TEST_F(RealContentTest, ALevelPastTheRowsOfItsListIsNamedWhereItsButtonGoes) {
+    const fs::path content = real_content();
+    fs::copy_file(fs::path(QV_SOURCE_DIR) / "tests/added_level/CareerLevel16.json",
+                  content / "prefabs/levels/CareerLevel16.json");
+    const fs::path scene = content / "scenes/GamPlayPoliceCars.json";
+    json doc = SceneLoader::read_json(scene);
+    json* levels = object_named(doc, "Levels");
+    ASSERT_NE(levels, nullptr);
+    (*levels)["children"].push_back({{"prefab", "levels/CareerLevel16"}});
+    std::ofstream(scene) << doc.dump(1);
+    SimResult r = check(content);
+    EXPECT_EQ(r.exit_code, 1) << r.all();
+    EXPECT_TRUE(some_line_holds(r.err, {"scenes/MainMenu.json", "object '" + kCareerGrid + "16'",
+                                        "(with 'Canvas/levelselectionmenu' shown)",
+                                        "under the banner"}))
+        << r.all();
+}
 
 // A level file that can't be built leaves its whole level list unbuilt in the check; the lists of
 // the level's cars that point into it are one line, not a line each.

@@ -205,7 +205,7 @@ TEST_F(WindowRun, PlaysTheRealGameFromConsentToACompletedLevel) {
         {"garage.png", "18.8", {200, 30, 380, 90}, gold, 1000},        // "Garage"
         {"level.png", "38", {1178, 3, 1262, 87}, kPauseOrange, 5000},  // the pause button
         {"level.png", "38", {560, 330, 720, 450}, car_blue, 800},      // the car ahead
-        {"completion.png", "44.5", {150, 250, 690, 315}, gold, 5000},  // "Level complete!"
+        {"completion.png", "44.5", {390, 250, 890, 315}, gold, 5000},  // "Level complete!"
     };
     // The mode tiles show the picture of their mode, rendered from its prefab, not a flat colour.
     const fs::path modes = out_ / "modes.png";
