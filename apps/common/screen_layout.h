@@ -47,6 +47,7 @@ class ScreenLayout {
 public:
     // `dp_width` is the ad SDK's screen width in density-independent pixels (settings
     // "ads.screen.width_dp"): ad sizes are in those units and scale with the window's width.
+    // `dp_height` ("ads.screen.height_dp", its default here) sizes only bottom_banner().
     explicit ScreenLayout(float dp_width, int dp_height = 412)
         : dp_width_(dp_width), dp_height_(dp_height) {}
     static ScreenLayout from_settings(const Runtime& rt);

@@ -46,7 +46,6 @@ std::vector<std::string> check_scene_layout(Scene& scene, const app::ScreenLayou
         if (root) find_canvases(*root, canvases);
     // The pages of a PanelManager as its start leaves them: the first shown, the rest hidden,
     // so that each is judged on its own, as the player sees it.
-    // Showing one page hides the others.
     std::vector<Object*> pages;
     std::map<const Object*, const game::PanelManager*> page_of;
     for (Object* canvas : canvases)
@@ -78,9 +77,8 @@ std::vector<std::string> check_scene_layout(Scene& scene, const app::ScreenLayou
             const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
             const Vec2 window{static_cast<float>(size.width), static_cast<float>(size.height)};
             // With the bottom banner most screens show, which leaves the canvas smallest.
-            std::vector<app::ScreenFault> faults =
-                check.check(canvases, {check.bottom_banner(window)}, window);
-            for (app::ScreenFault& f : faults) {
+            const auto banner = check.bottom_banner(window);
+            for (app::ScreenFault& f : check.check(canvases, {banner}, window)) {
                 auto [at, fresh] = seen.emplace(std::pair{f.path, f.rule}, found.size());
                 if (fresh) {
                     found.push_back({std::move(f), {name}, shown});
@@ -97,28 +95,29 @@ std::vector<std::string> check_scene_layout(Scene& scene, const app::ScreenLayou
     const Vec2 first{static_cast<float>(app::kCheckedScreens[0].width),
                      static_cast<float>(app::kCheckedScreens[0].height)};
     for (Object* panel : panels) {
-        // The panel and the hidden objects above it shown, and the screens it takes the place
-        // of hidden.
-        std::vector<std::pair<Object*, bool>> flipped;
+        // As the player meets the panel: it and the hidden objects above it shown, the other
+        // pages of their switchers and the screens it takes the place of hidden; each flag is
+        // put back as authored after.
+        std::vector<std::pair<Object*, bool>> authored;
+        auto show = [&](Object* o, bool shown) {
+            authored.emplace_back(o, o->active_self());
+            o->active_self_for_loader(shown);
+        };
+        std::vector<Object*> above;
         for (Object* o = panel; o; o = o->parent())
-            if (!o->active_self()) flipped.emplace_back(o, false);
-        const std::size_t shown_above = flipped.size();
-        for (std::size_t i = 0; i < shown_above; ++i)
-            if (auto pm = page_of.find(flipped[i].first); pm != page_of.end())
+            if (!o->active_self()) above.push_back(o);
+        for (Object* o : above) {
+            show(o, true);
+            if (auto pm = page_of.find(o); pm != page_of.end())
                 for (const auto& other : pm->second->panels)
-                    if (Object* o = other.get(); o && o->active_self() && o != flipped[i].first)
-                        flipped.emplace_back(o, true);
-        for (std::size_t i = 0; i < flipped.size(); ++i)
-            flipped[i].first->active_self_for_loader(i < shown_above);
+                    if (Object* p = other.get(); p && p != o && p->active_self()) show(p, false);
+        }
         scene.refresh_shown();
-        const std::size_t replaced = flipped.size();
-        for (Object* shade : check.shades_after(canvases, first, *panel))
-            flipped.emplace_back(shade, true);
-        for (std::size_t i = replaced; i < flipped.size(); ++i)
-            flipped[i].first->active_self_for_loader(false);
+        for (Object* shade : check.shades_after(canvases, first, *panel)) show(shade, false);
         scene.refresh_shown();
         run(panel->path());
-        for (auto [o, was] : flipped) o->active_self_for_loader(was);
+        for (auto it = authored.rbegin(); it != authored.rend(); ++it)
+            it->first->active_self_for_loader(it->second);
     }
     for (Object* page : pages) page->active_self_for_loader(true);
     scene.refresh_shown();

@@ -486,7 +486,8 @@ TEST_P(LayoutMistakeTest, IsNamedWithTheRuleItBreaks) {
         << "no line names all of: " << json(m.problem).dump() << "\n" << r.all();
 }
 
-const std::string kCareerGrid = "Canvas/levelselectionmenu/levelselectionmenuGrid/CareerLevelButton";
+const std::string kCareerGrid =
+    "Canvas/levelselectionmenu/levelselectionmenuGrid/CareerLevelButton";
 
 INSTANTIATE_TEST_SUITE_P(
     RealContent, LayoutMistakeTest,
