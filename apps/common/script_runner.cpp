@@ -291,6 +291,20 @@ bool at_target(const Object& car, const Object& target, float slack) {
     return flat_distance(p, target.transform().position()) <= 3 + slack;
 }
 
+// The cars a drive-to minds on its way: every other car of the scene but the one the target
+// rides on (a fleeing car carries its goal, and is there to be caught).
+std::vector<Ref<Object>> other_cars(Runtime& rt, const Object& car, const Object& target) {
+    std::vector<Ref<Object>> out;
+    for (CarController* c : rt.find_components<CarController>()) {
+        Object& o = c->object();
+        bool carries_target = false;
+        for (const Object* at = &target; at && !carries_target; at = at->parent())
+            carries_target = at == &o;
+        if (&o != &car && !carries_target) out.push_back(o.ref());
+    }
+    return out;
+}
+
 // Seconds a drive-to may take before it is given up: a slow pace over its line, and some.
 constexpr double kDriveToSlack = 20;
 constexpr double kDriveToSlowPace = 5;  // metres a second
@@ -311,6 +325,8 @@ void ScriptRunner::start_drive_to(const ScriptLine& l) {
     d.cap_ms = l.args.size() > 1 ? l.float_arg(1) / 3.6f : 1e3f;
     d.aimed_at = target->transform().position();
     d.pilot.set_path(line_to(*car, d.aimed_at));
+    d.others = other_cars(rt, *car, *target);
+    d.road_width = game::level_road_width(*car);
     d.budget = kDriveToSlack + d.pilot.length() / kDriveToSlowPace;
     d.give_up_at = rt.clock().unscaled_time() + d.budget;
     for (const char* axis : {"Vertical", "Horizontal", "Brake"}) held_axes_.push_back(axis);
@@ -329,7 +345,8 @@ bool ScriptRunner::steer_drive_to() {
     auto finish = [&](const std::string& failure) {
         if (!failure.empty()) fail(l, failure);
         rt.trace("drive_to", {{"target", d.target_name}, {"line", l.number},
-                              {"reached", failure.empty()}});
+                              {"reached", failure.empty()},
+                              {"closest", std::round(std::min(d.closest, 999.f) * 100) / 100}});
         drive_to_.reset();
         let_go();
         return false;
@@ -363,7 +380,19 @@ bool ScriptRunner::steer_drive_to() {
         d.budget += moved / kDriveToSlowPace;
         d.give_up_at += moved / kDriveToSlowPace;
     }
-    const CarInputs in = d.pilot.drive(*controller, rt.clock().delta_time(), d.cap_ms);
+    d.seen.clear();
+    const game::RoadUser me = game::road_user(*car);
+    for (const Ref<Object>& r : d.others) {
+        const Object* o = r.get();
+        // A car on a road above or below (a bridge, a drop) is in nobody's way.
+        if (!o || !o->active_in_hierarchy() ||
+            std::fabs(o->transform().position().y - me.position.y) > 3)
+            continue;
+        d.seen.push_back(game::road_user(*o));
+        d.closest = std::min(d.closest, game::gap_between(me, d.seen.back()));
+    }
+    const CarInputs in = d.pilot.drive(*controller, rt.clock().delta_time(), d.cap_ms, d.seen,
+                                       d.road_width / 2);
     rt.input().set_axis("Vertical", in.throttle);
     rt.input().set_axis("Horizontal", in.steer);
     rt.input().set_axis("Brake", in.brake);

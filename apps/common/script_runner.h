@@ -89,6 +89,12 @@ private:
         Ref<Object> target;
         std::string target_name;
         game::Pilot pilot;
+        // The other cars of the level, which the pilot minds as a player would, and the road's
+        // width it may use to pass them.
+        std::vector<Ref<Object>> others;
+        std::vector<game::RoadUser> seen;
+        float road_width = 0;
+        float closest = 1e9f;  // the nearest it came to another car, metres
         Vec3 aimed_at{0, 0, 0};  // where the target was when the line was laid
         float cap_ms = 0;
         double budget = 0;  // seconds

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/physics/car_controller.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/preferences.h"
@@ -105,6 +107,10 @@ int LevelStars::award(int mode_number) {
     if (ended_ < 0) ended_ = runtime().clock().time();
     stars_ = count(seconds, coins, hits, driving_seconds(), coins_taken(), hits_);
     keep_best(runtime(), mode_number, stars_);
+    runtime().trace("stars", {{"stars", stars_},
+                              {"seconds", std::round(driving_seconds() * 10) / 10},
+                              {"coins", coins_taken()},
+                              {"hits", hits_}});
     return stars_;
 }
 

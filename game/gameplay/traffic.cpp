@@ -322,14 +322,21 @@ void Traffic::update() {
         const float v = glm::dot(me.velocity, me.forward);
         float cap = car.cruise;
 
-        // Keep the distance to whatever is ahead in the lane, the player's car included.
+        // Keep the distance to whatever is ahead in the lane, the player's car included: what
+        // stands by the lane's own line ahead (round a corner too, where straight ahead of the
+        // bonnet is another lane).
+        const Pilot& line = follower->pilot();
         for (std::size_t j = 0; j < seen_.size(); ++j) {
             if (j == i) continue;
             const Vec3 d = seen_[j].position - me.position;
-            const float ahead = glm::dot(d, me.forward);
-            if (ahead <= 0 || ahead > kLookAhead) continue;
-            if (std::fabs(glm::dot(d, me.right) - car.offset) > kLaneHalfWidth + ahead * 0.02f)
+            if (std::fabs(d.x) > kLookAhead || std::fabs(d.z) > kLookAhead) continue;
+            float along = 0, side = 0;
+            if (!line.place_on_line(seen_[j].position, line.progress(), line.progress() + kLookAhead,
+                                    along, side))
                 continue;
+            const float ahead = along - line.progress();
+            if (ahead <= 0 || ahead > kLookAhead) continue;
+            if (std::fabs(side - car.offset) > kLaneHalfWidth + ahead * 0.02f) continue;
             const float gap = ahead - kCarLength;
             const float keep = 3 + 0.9f * std::max(0.f, v);
             const float theirs = std::max(0.f, glm::dot(seen_[j].velocity, me.forward));
@@ -337,7 +344,7 @@ void Traffic::update() {
         }
 
         // A side street gives way at its stop line to whatever comes along the main road.
-        const Pilot& pilot = follower->pilot();
+        const Pilot& pilot = line;
         if (lane.cross && lane.stop_at >= 0) {
             const float to_line = lane.stop_at - pilot.progress();
             if (to_line > -0.5f && to_line < 35 && main_road_busy(lane.crossing))

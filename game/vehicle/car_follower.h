@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include "engine/core/handle.h"
@@ -10,6 +11,20 @@
 #include "engine/scene/registry.h"
 
 namespace qv::game {
+
+// Another car on the road as a driver sees it: where it is, which way it faces, how it moves,
+// and half its width (x) and half its length (y), in metres.
+struct RoadUser {
+    Vec3 position{0, 0, 0};
+    Vec3 forward{0, 0, 1};
+    Vec3 velocity{0, 0, 0};
+    Vec2 half{0.9f, 2.15f};
+};
+// A car as a RoadUser: its place, its body's velocity and its collider's box.
+RoadUser road_user(const qv::Object& car);
+// The room between two cars on the ground, metres (0 or less: touching), as boxes seen from
+// above; a little short of the true distance where they stand at an angle, never more.
+float gap_between(const RoadUser& a, const RoadUser& b);
 
 // The driving of one car along a line of points, worked out a frame at a time from what the car
 // does, as a driver feels it: how far the nose is off the line, how fast the car turns for the
@@ -28,6 +43,13 @@ public:
     // The inputs for the coming frame, for the car as it stands now; `dt` is the frame's scaled
     // time. `cap_ms` is the most the pilot drives at here (metres a second), 0 to stop.
     CarInputs drive(const CarController& car, float dt, float cap_ms);
+    // The same, minding the cars about on a road `room` metres either side of the line: the
+    // pilot looks along its line for a car in its way, moves over within the road to pass it
+    // where the road beside it stays clear until it is past, and otherwise holds back behind
+    // it. It keeps to the line itself (where the coins and the gates are) while nothing is in
+    // the way, and the offset is its own from then on.
+    CarInputs drive(const CarController& car, float dt, float cap_ms,
+                    std::span<const RoadUser> others, float room);
 
     // Metres along the line from the car to its end (0 past it; a loop never ends).
     float remaining() const;
@@ -40,6 +62,9 @@ public:
     Vec3 point_ahead(float ahead) const;
     Vec3 direction_at(float s) const;
     Vec3 at(float s) const;
+    // Where a point lies by the line between `from` and `to` metres along it: how far along,
+    // and how far to the right of it (negative: left). False when the line has no stretch.
+    bool place_on_line(const Vec3& p, float from, float to, float& s, float& side) const;
     // Drive this many metres to the right of the line (negative: left), as a car pulling over.
     void set_offset(float metres) { offset_ = metres; }
     float offset() const { return offset_; }
@@ -53,6 +78,8 @@ public:
 
 private:
     void locate(const Vec3& p);
+    float make_way(std::span<const RoadUser> others, float room, Vec2 me, const Vec3& me_at,
+                   const Vec3& me_fwd, float v, float dt);
 
     std::vector<Vec3> points_;
     std::vector<float> cumulative_;  // distance along the line to each point
@@ -65,6 +92,16 @@ private:
     float progress_ = 0;
     float off_line_ = 0;
     float offset_ = 0;
+    float plan_ = 0;  // where across the road it means to be, minding the cars
+    // A car in sight, put on the line.
+    struct InTheWay {
+        float enter, exit;  // seconds until the car is beside it, and until it is past it
+        float lo, hi;       // the width it takes up meanwhile, metres right of the line
+        float gap;          // metres from the car's nose to it along the line
+        float speed;        // its speed along the line, m/s
+    };
+    std::vector<InTheWay> in_the_way_;  // these two kept to spare a frame's allocations
+    std::vector<RoadUser> near_;
 
     // What the car was doing at the previous frame.
     bool seen_ = false;
@@ -80,10 +117,16 @@ private:
     float saturated_for_ = 0;
     float stuck_for_ = 0;
     float reversing_for_ = 0;
+    float blocked_for_ = 0;
+    float backed_off_ = 0;
+    float nudging_for_ = 0;
 };
 
 // The way points of the level a car drives in: the `Route` of the nearest parent that has one.
 std::vector<Vec3> level_route(const qv::Object& car);
+// The width of that level's road, metres: its road pieces' (the route builder lays them all
+// alike), or the builder's usual 12 where the level has none.
+float level_road_width(const qv::Object& car);
 
 // A car that drives itself along way points: traffic in its lane, a fugitive on its escape. It
 // sets the car's own inputs (the car is `selfDriven`), at `speedKmh` or what the bends allow.
