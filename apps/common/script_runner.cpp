@@ -245,6 +245,7 @@ std::vector<Vec3> line_to(const Object& car, const Vec3& goal) {
     // that moves): the line takes up the route from the stretch the car is on.
     std::size_t on = 0;
     float nearest = 1e30f;
+    Vec3 on_road = from;
     for (std::size_t i = 0; i + 1 < route.size(); ++i) {
         const Vec3 a = route[i], ab = route[i + 1] - a, ap = from - a;
         const float len2 = ab.x * ab.x + ab.z * ab.z;
@@ -253,17 +254,23 @@ std::vector<Vec3> line_to(const Object& car, const Vec3& goal) {
         if (d < nearest) {
             nearest = d;
             on = t > 0 ? i + 1 : i;
+            on_road = a + ab * t;
         }
     }
     route.erase(route.begin(), route.begin() + static_cast<std::ptrdiff_t>(on));
+    // On the road, the line takes up the route's own from the car's place along it rather than
+    // from the car: a line laid again while the car is wide of the road's middle (round a
+    // corner, passing a car) still runs down the middle, clear of the oncoming lane.
+    const Vec3 start = nearest < 4 ? on_road : from;
+    if (!route.empty() && flat_distance(start, route.front()) < 0.5f) route.erase(route.begin());
     std::size_t cut = route.size();
-    float best = flat_distance(from, goal);
+    float best = flat_distance(start, goal);
     for (std::size_t i = 0; i < route.size(); ++i)
         if (float d = flat_distance(route[i], goal); d < best) {
             best = d;
             cut = i;
         }
-    std::vector<Vec3> line{from};
+    std::vector<Vec3> line{start};
     if (cut < route.size()) {
         // Stop at the point before the nearest one when the target lies short of it.
         const Vec3 dir = route[cut] - (cut > 0 ? route[cut - 1] : from);

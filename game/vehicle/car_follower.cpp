@@ -64,9 +64,9 @@ constexpr float kAcrossStep = 0.25f;  // metres between the places across the ro
 constexpr float kTouchLook = 2;
 constexpr float kTouchRoom = 0.3f;
 constexpr float kCreep = 2;          // m/s: the pace a standing car looks ahead at
-constexpr float kBlockedFor = 2;     // seconds held standing before backing off
-constexpr float kBackedOffFor = 8;   // seconds after backing off in which a hold means a nudge
-constexpr float kNudgeFor = 4;       // seconds a nudge past a car lasts
+constexpr float kBlockedFor = 1;     // seconds held standing before backing off
+constexpr float kBackedOffFor = 8;   // seconds after backing off in which a hold means a push
+constexpr float kNudgeFor = 4;       // seconds a push past a car lasts
 constexpr float kNever = 1e9f;
 
 Vec3 flat_unit(const Vec3& v) {
@@ -369,8 +369,8 @@ float Pilot::make_way(std::span<const RoadUser> others, float room, Vec2 me, con
     cap = std::min(cap, std::sqrt(2 * braking_ * kBrakeMargin * std::max(0.f, pace * touch - 1.5f)));
 
     // Held standing by a car that stays put (one waiting for this car to go by): back off a
-    // little, as a player would, and try again round it; held again soon after, nudge on past
-    // it at a walking pace, as a player would too.
+    // little, as a player would, and try again round it; held again soon after, push on past it
+    // for a few seconds, as a player would too.
     backed_off_ = std::max(0.f, backed_off_ - dt);
     nudging_for_ = std::max(0.f, nudging_for_ - dt);
     const bool standing = std::fabs(v) < 1 && reversing_for_ <= 0 && !near_.empty();
@@ -384,7 +384,7 @@ float Pilot::make_way(std::span<const RoadUser> others, float room, Vec2 me, con
             backed_off_ = kBackedOffFor;
         }
     }
-    return nudging_for_ > 0 ? kCreep : cap;
+    return nudging_for_ > 0 ? kNever : cap;
 }
 
 float Pilot::speed_allowed(float from, float horizon) const {
@@ -458,9 +458,17 @@ CarInputs Pilot::drive(const CarController& car, float dt, float cap_ms,
         cap_ms = std::min(cap_ms, make_way(others, room, road_user(car.object()).half, p, fwd, v, dt));
     const float ahead = look_ahead(std::fabs(v));
     Vec3 aim = at(progress_ + ahead) - p;
-    if (offset_ != 0) {
+    float side = offset_;
+    if (room > 0) {
+        // Aiming ahead cuts a corner; into a left turn that is across the oncoming lane, where
+        // a car coming round it meets the bonnet. Among cars the pilot keeps out of it.
+        const Vec3 from = direction_at(progress_), to = direction_at(progress_ + ahead);
+        const float turn = std::atan2(from.z * to.x - from.x * to.z, glm::dot(from, to));
+        if (turn < 0) side += std::min(2.5f, ahead * (1 - std::cos(turn / 2)));
+    }
+    if (side != 0) {
         const Vec3 d = direction_at(progress_ + ahead);
-        aim += Vec3{d.z, 0, -d.x} * offset_;  // the line's right, x being right of +z
+        aim += Vec3{d.z, 0, -d.x} * side;  // the line's right, x being right of +z
     }
     const float alpha = std::atan2(glm::dot(aim, right), glm::dot(aim, fwd));
     const float wanted_yaw = std::max(v, 1.5f) * 2 * std::sin(alpha) / ahead;
