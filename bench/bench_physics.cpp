@@ -58,8 +58,8 @@ public:
         // another and of the pieces: as many as a busy level's traffic, each on its own inputs.
         for (int i = 0; i < self_driven; ++i) {
             Object& other = rt_.create_object("Traffic");
-            other.transform().set_position(
-                {static_cast<float>(i % 10) * 40.f - 200.f, 0.5f, -100.f - static_cast<float>(i / 10) * 60.f});
+            other.transform().set_position({static_cast<float>(i % 10) * 40.f - 200.f, 0.5f,
+                                            -100.f - static_cast<float>(i / 10) * 60.f});
             auto& c = other.add_component<CarController>();
             c.topSpeedKmh = 50;
             c.selfDriven = true;

@@ -52,7 +52,8 @@ public:
         swap(R"("density": 1.2)", R"("density": 10, "maxCars": 20)");
         // Whatever the level's own timer says.
         const std::regex timer(R"("starttingTime": [0-9.]+)");
-        if (!std::regex_search(text, timer)) throw std::runtime_error(file.string() + " has no timer");
+        if (!std::regex_search(text, timer))
+            throw std::runtime_error(file.string() + " has no timer");
         text = std::regex_replace(text, timer, R"("starttingTime": 3600)");
         swap(R"("children": [)", R"("children": [
   {"prefab": "FugitiveCar", "name": "Fugitive", "position": [0, 0.45, 40],

@@ -33,9 +33,9 @@ bool ray_test(const btCollisionObject& object, const btCollisionShape& shape,
         }
         case SPHERE_SHAPE_PROXYTYPE: {
             const auto& ball = static_cast<const btSphereShape&>(shape);
-            return take(ray_sphere(to_vec(from), to_vec(to), to_vec(pose.getOrigin()),
-                                   ball.getRadius()),
-                        fraction, normal);
+            return take(
+                ray_sphere(to_vec(from), to_vec(to), to_vec(pose.getOrigin()), ball.getRadius()),
+                fraction, normal);
         }
         case COMPOUND_SHAPE_PROXYTYPE: {
             const auto& compound = static_cast<const btCompoundShape&>(shape);

@@ -26,7 +26,8 @@ class RayBox : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(RayBox, MeetsTheFaceItEntersAtItsTrueDistance) {
     const BoxCase& c = GetParam();
-    const auto hit = ray_box(c.from, c.to, c.centre, glm::mat3_cast(quat_from_euler(c.turn)), c.half);
+    const auto hit =
+        ray_box(c.from, c.to, c.centre, glm::mat3_cast(quat_from_euler(c.turn)), c.half);
     ASSERT_EQ(hit.has_value(), c.expected.has_value());
     if (!hit) return;
     EXPECT_NEAR(hit->fraction, c.expected->fraction, 1e-5f);
