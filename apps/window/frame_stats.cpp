@@ -8,6 +8,16 @@
 #include <sstream>
 
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ASAN_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ASAN_HEAP 1
+#endif
+#endif
+#ifdef QV_ASAN_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace qv::window {
 
@@ -107,12 +117,18 @@ FrameStats::OwnMemory FrameStats::parse_smaps(const std::string& smaps, const Ma
 }
 
 FrameStats::OwnMemory FrameStats::own_memory() {
-    const struct mallinfo2 mi = mallinfo2();
     std::ifstream f("/proc/self/smaps");
     if (!f) return {};
     std::stringstream text;
     text << f.rdbuf();
+#ifdef QV_ASAN_HEAP
+    // The address sanitizer's allocator stands in for malloc's, whose counts then read 0.
+    const std::size_t in_use = __sanitizer_get_current_allocated_bytes();
+    return parse_smaps(text.str(), {in_use, 0, 0});
+#else
+    const struct mallinfo2 mi = mallinfo2();
     return parse_smaps(text.str(), {mi.uordblks + mi.hblkhd, mi.hblkhd, mi.arena});
+#endif
 }
 
 }  // namespace qv::window
