@@ -26,7 +26,6 @@ void Night::start() {
     object().walk([&](Object& o) {
         if (const auto* lamp = o.get_component<NightLamp>())
             if (auto* light = o.get_component<Light>()) light->intensity = lamp->intensity;
-        if (auto* camera = o.get_component<Camera>()) camera->background = sky;
     });
 }
 

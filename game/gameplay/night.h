@@ -11,12 +11,11 @@ class Runtime;
 namespace qv::game {
 
 // A level played at night, on the level object beside its road. When the level is shown the
-// scene's sun becomes a dim `moon`, every `NightLamp` of the level (the cars' dipped beams)
-// lights up, and the cameras of the level take the night `sky`; the window draws the sky, the
-// fog and the horizon from `sky` and `haze` while the level is on show (the chase camera, which
-// has no Camera of its own, too). The street lamps glow by their own material: a light of their
-// own each would split the town's batches and double the draw calls. A level without Night looks
-// as it always has.
+// scene's sun becomes a dim `moon` and every `NightLamp` of the level (the cars' dipped beams)
+// lights up; while the level is on show the window draws the sky, the fog and the horizon from
+// `sky` and `haze`, whichever camera looks (shown()). The street lamps glow by their own
+// material: a light of their own each would split the town's batches and double the draw calls.
+// A level without Night looks as it always has.
 class Night : public qv::Component {
 public:
     Color sky{0.02f, 0.03f, 0.09f, 1};
