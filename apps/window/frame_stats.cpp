@@ -125,9 +125,11 @@ FrameStats::OwnMemory FrameStats::own_memory() {
     // The address sanitizer's allocator stands in for malloc's, whose counts then read 0.
     const std::size_t in_use = __sanitizer_get_current_allocated_bytes();
     return parse_smaps(text.str(), {in_use, 0, 0});
-#else
+#elif defined(__GLIBC__)
     const struct mallinfo2 mi = mallinfo2();
     return parse_smaps(text.str(), {mi.uordblks + mi.hblkhd, mi.hblkhd, mi.arena});
+#else
+    return {};  // malloc's figures are glibc's (the browser's heap is one block that only grows)
 #endif
 }
 
