@@ -101,6 +101,11 @@ bool nested(const UiRect& a, const UiRect& b) {
     return a.inside(b, 0.5f) || b.inside(a, 0.5f);
 }
 
+// A panel on its way in or out is scaled; it is judged once it has settled.
+bool settled(const UiElement& e, float canvas) {
+    return std::abs(e.scale - canvas * e.fit) <= canvas * e.fit * 0.01f;
+}
+
 // A mostly opaque picture over the whole canvas: a panel's shade.
 bool shades(const UiElement& e, const UiRect& safe) {
     const auto* img = e.object->get_component<Image>();
@@ -218,8 +223,7 @@ std::vector<ScreenFault> ScreenLayout::check(const std::vector<Object*>& roots,
         if (!target(*e.object) && !readable(*e.object)) continue;
         const Vec2 size = e.rect.size();
         if (size.x < 1 || size.y < 1) continue;
-        // A panel on its way in or out is scaled; it is judged once it has settled.
-        if (std::abs(e.scale - canvas * e.fit) > canvas * e.fit * 0.01f) continue;
+        if (!settled(e, canvas)) continue;
         std::string rule;
         if (!e.rect.inside(screen, 1))
             rule = "off the screen";
@@ -233,29 +237,32 @@ std::vector<ScreenFault> ScreenLayout::check(const std::vector<Object*>& roots,
         if (!rule.empty())
             out.push_back({e.object->path(), rule, rule + " " + rect_text(e.rect)});
     }
-    thumb_faults(elements, from, window, out);
+    thumb_faults(elements, from, window, canvas, out);
     target_faults(elements, from, out);
     centre_faults(l, elements, from, window, out);
     return out;
 }
 
 void ScreenLayout::thumb_faults(const std::vector<UiElement>& elements, std::size_t from,
-                                Vec2 window, std::vector<ScreenFault>& out) const {
+                                Vec2 window, float canvas, std::vector<ScreenFault>& out) const {
     const float dp = window.x / std::max(1.f, dp_width_);  // window pixels per dp
     std::vector<const UiElement*> controls;
     for (std::size_t i = from; i < elements.size(); ++i) {
         const UiElement& e = elements[i];
         const bool control = e.object->get_component<DrivingControl>() != nullptr;
-        if ((!control && !e.object->get_component<ThumbTile>()) ||
-            (!target(*e.object) && !readable(*e.object)))
+        const bool thumb = control || e.object->get_component<ThumbTile>();
+        if ((!thumb && !e.object->get_component<FingerTarget>()) ||
+            (!target(*e.object) && !readable(*e.object)) || !settled(e, canvas))
             continue;
         if (control) controls.push_back(&e);
+        const float least = thumb ? DrivingControl::kSide : FingerTarget::kSide;
+        const char* who = thumb ? "thumb" : "finger";
         const Vec2 side = e.rect.size() / dp;
-        if (side.x + 0.5f < DrivingControl::kSide || side.y + 0.5f < DrivingControl::kSide) {
+        if (side.x + 0.5f < least || side.y + 0.5f < least) {
             char buf[96];
-            std::snprintf(buf, sizeof buf, "%.0fx%.0f dp, under a thumb's %.0f", side.x, side.y,
-                          DrivingControl::kSide);
-            out.push_back({e.object->path(), "under a thumb's size", buf});
+            std::snprintf(buf, sizeof buf, "%.0fx%.0f dp, under a %s's %.0f", side.x, side.y, who,
+                          least);
+            out.push_back({e.object->path(), std::string("under a ") + who + "'s size", buf});
         }
     }
     for (std::size_t i = 0; i < controls.size(); ++i)

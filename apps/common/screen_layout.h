@@ -84,7 +84,8 @@ public:
     //   "under the banner (x0,y0 x1,y1)", "off the screen (...)";
     // - a driving control (DrivingControl) smaller than 48 dp a side, or nearer than 12 dp to
     //   another: "40x52 dp, under a thumb's 48", "8 dp from OTHER, under 12"; so is a tile of a
-    //   list (ThumbTile) under 48 dp a side;
+    //   list (ThumbTile) under 48 dp a side, and a menu's button (FingerTarget) under 44:
+    //   "150x30 dp, under a finger's 44";
     // - two buttons that overlap ("overlaps OTHER"): a thumb meant for one hits the other. A
     //   button wholly inside another is nested or shown in its stead (a gear's two faces), and
     //   one that something opaque drawn later covers whole is out of reach;
@@ -120,7 +121,7 @@ private:
     UiLayout canvas_for(const std::vector<AdOnScreen>& shown, Vec2 window) const;
     bool target(const Object& o) const;
     void thumb_faults(const std::vector<UiElement>& elements, std::size_t from, Vec2 window,
-                      std::vector<ScreenFault>& out) const;
+                      float canvas, std::vector<ScreenFault>& out) const;
     void target_faults(const std::vector<UiElement>& elements, std::size_t from,
                        std::vector<ScreenFault>& out) const;
     void centre_faults(const UiLayout& l, const std::vector<UiElement>& elements, std::size_t from,

@@ -15,6 +15,7 @@ void AdAside::bind(Binder<AdAside>& b) {
 QV_COMPONENT(AdAside);
 QV_COMPONENT(DrivingControl);
 QV_COMPONENT(ThumbTile);
+QV_COMPONENT(FingerTarget);
 
 namespace {
 

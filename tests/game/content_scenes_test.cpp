@@ -15,6 +15,7 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/hold_axis.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_layout.h"
 #include "game/gameplay/game_manager.h"
 #include "game/menu/click_sound.h"
 #include "game/menu/main_menu_handler.h"
@@ -150,6 +151,17 @@ TEST_F(ContentScenesTest, EveryMenuOperationHasAControl) {
     const TypeInfo* info = Registry::get().find("MainMenuHandler");
     ASSERT_NE(info, nullptr);
     for (const auto& op : info->ops) EXPECT_TRUE(bound.count(op.name)) << op.name;
+}
+
+// Every button of the menu is held to a finger's size by the layout check: it is a FingerTarget
+// (the menu's button prefabs) or a level tile (ThumbTile), so none escapes the check.
+TEST_F(ContentScenesTest, EveryMenuButtonIsHeldToATouchSize) {
+    auto scene = load("MainMenu");
+    for (auto& root : scene->roots())
+        root->walk([&](Object& o) {
+            if (!o.get_component<Button>()) return;
+            EXPECT_TRUE(o.get_component<FingerTarget>() || o.get_component<ThumbTile>()) << o.path();
+        });
 }
 
 // Each mode's list holds the empty placeholder at position 0 and the levels after it, each with
