@@ -143,7 +143,7 @@ void Traffic::lay_lanes() {
 
 void Traffic::place(Car& car, float s) {
     Object* o = car.object.get();
-    auto* follower = o ? o->get_component<CarFollower>() : nullptr;
+    CarFollower* follower = o ? car.follower : nullptr;
     if (!follower) return;
     const Lane& lane = lanes_[car.lane];
     follower->set_line(lane.line, false);
@@ -152,7 +152,7 @@ void Traffic::place(Car& car, float s) {
     const Vec3 way = line.direction_at(s);
     o->transform().set_position(p + Vec3{0, 0.2f, 0});
     o->transform().set_euler_angles({0, glm::degrees(std::atan2(way.x, way.z)), 0});
-    if (auto* body = o->get_component<RigidBody>()) {
+    if (RigidBody* body = car.body) {
         body->set_velocity({0, 0, 0});
         body->set_angular_velocity({0, 0, 0});
     }
@@ -185,7 +185,7 @@ bool Traffic::main_road_busy(const Vec3& crossing) const {
 
 void Traffic::move_away_car(Car& car, const Vec3& player, float dt) {
     Object* o = car.object.get();
-    auto* follower = o->get_component<CarFollower>();
+    CarFollower* follower = car.follower;
     if (!follower) return;
     const Lane& lane = lanes_[car.lane];
     car.along += car.cruise * dt;
@@ -198,7 +198,7 @@ void Traffic::move_away_car(Car& car, const Vec3& player, float dt) {
     car.away = false;
     o->set_active(true);
     place(car, car.along);
-    if (auto* body = o->get_component<RigidBody>()) {
+    if (RigidBody* body = car.body) {
         const Vec3 way = follower->pilot().direction_at(car.along);
         body->set_velocity(way * car.cruise);
     }
@@ -215,7 +215,8 @@ void Traffic::start() {
         level->walk([&](Object& o) {
             if (&o == &object()) return;
             if (auto* c = o.get_component<CarController>()) {
-                others_.push_back({o.ref()});
+                others_.push_back({o.ref(), c, o.get_component<RigidBody>(),
+                                   o.get_component<PoliceSirenSound>()});
                 if (c->driven()) player = o.transform().position();
             }
         });
@@ -251,6 +252,8 @@ void Traffic::start() {
             o->name = "TrafficCar" + std::to_string(cars_.size());
             Car car;
             car.object = o->ref();
+            car.follower = o->get_component<CarFollower>();
+            car.body = o->get_component<RigidBody>();
             car.lane = l;
             car.cruise = (speedKmh.x + (speedKmh.y - speedKmh.x) * random01()) / 3.6f;
             if (!colours.empty())
@@ -273,7 +276,7 @@ void Traffic::update() {
     for (const Car& c : cars_) {
         const Object* o = c.object.get();
         const Transform* t = o ? &o->transform() : nullptr;
-        const RigidBody* b = o ? o->get_component<RigidBody>() : nullptr;
+        const RigidBody* b = o ? c.body : nullptr;
         if (!t || !o->active_in_hierarchy()) {
             seen_.push_back({{1e9f, 0, 1e9f}, {0, 0, 1}, {1, 0, 0}, {0, 0, 0}, false, false});
             continue;
@@ -287,15 +290,14 @@ void Traffic::update() {
     for (const Other& other : others_) {
         const Object* o = other.object.get();
         if (!o || !o->active_in_hierarchy()) continue;
-        const auto* c = o->get_component<CarController>();
-        const bool driven = c && c->driven();
-        const RigidBody* b = o->get_component<RigidBody>();
+        const bool driven = other.controller && other.controller->driven();
+        const RigidBody* b = other.body;
         const Vec3 f = flat(o->transform().forward());
         seen_.push_back({o->transform().position(), f, right_of(f),
                          b ? b->velocity() : Vec3{0, 0, 0}, true, driven});
         if (driven) {
             player = o;
-            if (auto* s = o->get_component<PoliceSirenSound>()) siren = s->isSirenOn;
+            if (other.siren) siren = other.siren->isSirenOn;
         }
     }
 
@@ -309,7 +311,7 @@ void Traffic::update() {
             continue;
         }
         if (!o->active_in_hierarchy()) continue;
-        auto* follower = o->get_component<CarFollower>();
+        CarFollower* follower = car.follower;
         if (!follower) continue;
         const Seen& me = seen_[i];
         if (player && glm::length(me.position - player_at) > kGoAway) {
@@ -329,7 +331,10 @@ void Traffic::update() {
         for (std::size_t j = 0; j < seen_.size(); ++j) {
             if (j == i) continue;
             const Vec3 d = seen_[j].position - me.position;
-            if (std::fabs(d.x) > kLookAhead || std::fabs(d.z) > kLookAhead) continue;
+            // Only what is near and not behind is looked for along the lane.
+            if (glm::dot(d, d) > (kLookAhead + kCarLength) * (kLookAhead + kCarLength) ||
+                glm::dot(d, me.forward) < -kCarLength)
+                continue;
             float along = 0, side = 0;
             if (!line.place_on_line(seen_[j].position, line.progress(), line.progress() + kLookAhead,
                                     along, side))

@@ -12,11 +12,13 @@
 
 namespace qv {
 class CarController;
+class RigidBody;
 }
 
 namespace qv::game {
 
 class CarFollower;
+class PoliceSirenSound;
 
 // The cars on a level's roads, a child of the level beside its `RouteBuilder`. When the level
 // starts it lays its lanes beside the level's road, reading what the road left behind: "with"
@@ -60,6 +62,9 @@ private:
     };
     struct Car {
         qv::Ref<qv::Object> object;
+        // Its parts, found once: good while `object` is.
+        CarFollower* follower = nullptr;
+        qv::RigidBody* body = nullptr;
         std::size_t lane = 0;
         float cruise = 0;  // m/s
         float offset = 0;  // metres right of the lane, eased toward where it wants to be
@@ -72,6 +77,9 @@ private:
     // Another car the traffic must mind: the player's, a fugitive, a second car.
     struct Other {
         qv::Ref<qv::Object> object;
+        const qv::CarController* controller = nullptr;  // good while `object` is
+        const qv::RigidBody* body = nullptr;
+        const PoliceSirenSound* siren = nullptr;
     };
 
     void lay_lanes();

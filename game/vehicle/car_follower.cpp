@@ -216,10 +216,16 @@ bool Pilot::place_on_line(const Vec3& p, float from, float to, float& s, float& 
     if (n < 2) return false;
     const std::size_t segments = loop_ ? n : n - 1;
     float best = 1e30f;
-    for (std::size_t i = 0; i < segments; ++i) {
+    // An open line is looked at from the stretch `from` lies on to the one `to` lies on.
+    std::size_t first = 0;
+    if (!loop_)
+        first = static_cast<std::size_t>(std::max<std::ptrdiff_t>(
+            0, std::upper_bound(cumulative_.begin(), cumulative_.end(), from) -
+                   cumulative_.begin() - 1));
+    for (std::size_t i = std::min(first, segments - 1); i < segments; ++i) {
         const bool open_start = !loop_ && i == 0, open_end = !loop_ && i + 1 == segments;
-        const float starts = cumulative_[i], ends = i + 1 < n ? cumulative_[i + 1] : total_;
-        if (!loop_ && ((ends < from && !open_end) || (starts > to && !open_start))) continue;
+        const float starts = cumulative_[i];
+        if (!loop_ && starts > to && !open_start) break;
         const Vec3 a = points_[i], b = points_[(i + 1) % n];
         const Vec3 ab{b.x - a.x, 0, b.z - a.z};
         const Vec3 ap{p.x - a.x, 0, p.z - a.z};
@@ -565,7 +571,8 @@ void CarFollower::start() {
 }
 
 void CarFollower::update() {
-    auto* car = object().get_component<CarController>();
+    if (!car_) car_ = object().get_component<CarController>();
+    CarController* car = car_;
     if (!car || !car->running()) return;
     float cap = speedKmh / 3.6f;
     if (limit_ >= 0) cap = std::min(cap, limit_);

@@ -151,6 +151,7 @@ public:
 
 private:
     Pilot pilot_;
+    qv::CarController* car_ = nullptr;  // its car's, found at the first frame
     float limit_ = -1;
     bool given_line_ = false;
 };
