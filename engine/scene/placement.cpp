@@ -44,41 +44,56 @@ void put(Bytes& out, const Placement& p) {
     }
 }
 
-// Bounds-checked: a list read back from a scene cache is only as sound as the file it came from.
-class Cursor {
-public:
-    explicit Cursor(const Bytes& b) : at_(b.data()), end_(b.data() + b.size()) {}
-    bool done() const { return at_ >= end_; }
-    std::uint8_t byte() {
-        need(1);
-        return *at_++;
-    }
-    std::string text() {
-        std::uint32_t n;
-        need(sizeof n);
-        std::memcpy(&n, at_, sizeof n);
-        at_ += sizeof n;
-        need(n);
-        std::string s(reinterpret_cast<const char*>(at_), n);
-        at_ += n;
-        return s;
-    }
-    std::array<double, 3> vec() {
-        std::array<double, 3> v;
-        need(sizeof(double) * 3);
-        std::memcpy(v.data(), at_, sizeof(double) * 3);
-        at_ += sizeof(double) * 3;
-        return v;
-    }
+}  // namespace
 
-private:
-    void need(std::size_t n) const {
-        if (static_cast<std::size_t>(end_ - at_) < n)
-            throw SceneError("a list of placed prefabs ends part way through an entry");
+// Bounds-checked: a list read back from a scene cache is only as sound as the file it came from.
+// The strings are assigned into, so that reading into one Placement over and over allocates
+// nothing once its strings have grown.
+PlacementReader::PlacementReader(const json& children)
+    : at_(children.get_binary().data()),
+      end_(children.get_binary().data() + children.get_binary().size()) {}
+
+void PlacementReader::need(std::size_t n) const {
+    if (static_cast<std::size_t>(end_ - at_) < n)
+        throw SceneError("a list of placed prefabs ends part way through an entry");
+}
+
+void PlacementReader::text(std::string& out) {
+    std::uint32_t n;
+    need(sizeof n);
+    std::memcpy(&n, at_, sizeof n);
+    at_ += sizeof n;
+    need(n);
+    out.assign(reinterpret_cast<const char*>(at_), n);
+    at_ += n;
+}
+
+void PlacementReader::vec(std::array<double, 3>& out) {
+    need(sizeof(double) * 3);
+    std::memcpy(out.data(), at_, sizeof(double) * 3);
+    at_ += sizeof(double) * 3;
+}
+
+bool PlacementReader::next(Placement& p) {
+    if (at_ >= end_) return false;
+    const std::uint8_t flags = *at_++;
+    text(p.prefab);
+    text(p.name);
+    vec(p.position);
+    p.rotation.reset();
+    p.scale.reset();
+    if (flags & kRotation) vec(p.rotation.emplace());
+    if (flags & kScale) vec(p.scale.emplace());
+    p.recolour_child.clear();
+    p.recolour_material.clear();
+    if (flags & kRecolour) {
+        text(p.recolour_child);
+        text(p.recolour_material);
     }
-    const std::uint8_t* at_;
-    const std::uint8_t* end_;
-};
+    return true;
+}
+
+namespace {
 
 json vec_json(const std::array<double, 3>& v) {
     json out(json::value_t::array);
@@ -113,20 +128,8 @@ bool is_placement_list(const json& children) {
 
 std::vector<Placement> read_placements(const json& children) {
     std::vector<Placement> out;
-    Cursor in(children.get_binary());
-    while (!in.done()) {
-        Placement& p = out.emplace_back();
-        const std::uint8_t flags = in.byte();
-        p.prefab = in.text();
-        p.name = in.text();
-        p.position = in.vec();
-        if (flags & kRotation) p.rotation = in.vec();
-        if (flags & kScale) p.scale = in.vec();
-        if (flags & kRecolour) {
-            p.recolour_child = in.text();
-            p.recolour_material = in.text();
-        }
-    }
+    PlacementReader in(children);
+    for (Placement p; in.next(p);) out.push_back(p);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,20 @@ void place(nlohmann::json& group, const std::vector<Placement>& items, const Gen
 bool is_placement_list(const nlohmann::json& children);
 // The instances of a compact list, in order.
 std::vector<Placement> read_placements(const nlohmann::json& children);
+// The instances of a compact list one at a time, each read into the same Placement: a level's
+// builder reads a thousand of them. A list that ends part way through an entry is a SceneError.
+class PlacementReader {
+public:
+    explicit PlacementReader(const nlohmann::json& children);
+    bool next(Placement& p);
+
+private:
+    void need(std::size_t n) const;
+    void text(std::string& out);
+    void vec(std::array<double, 3>& out);
+    const std::uint8_t* at_;
+    const std::uint8_t* end_;
+};
 // The JSON object an instance stands for.
 nlohmann::json placement_object(const Placement& p);
 // The compact list as the JSON list of objects it stands for.

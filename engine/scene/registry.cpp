@@ -12,8 +12,8 @@ namespace qv {
 void LoadContext::fail(const std::string& message) const {
     std::string where = file;
     if (self) where += ": object '" + self->path() + "'";
-    if (!component.empty()) where += ": component '" + component + "'";
-    if (!field.empty()) where += ": field '" + field + "'";
+    if (!component.empty()) where += ": component '" + std::string(component) + "'";
+    if (!field.empty()) where += ": field '" + std::string(field) + "'";
     throw SceneError(where + ": " + message);
 }
 

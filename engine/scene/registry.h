@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
@@ -55,8 +56,11 @@ struct LoadContext {
     const NameIndex* names = nullptr;  // of scene_roots, when set; else names are searched for
     Object* self = nullptr;            // the object whose component is being filled
     const AssetLibrary* assets = nullptr;
-    std::string component;
-    std::string field;
+    // Views of names that outlive the fill (the class's, the key's in the document): a load
+    // fills tens of thousands of fields, and copying each name for an error it seldom makes
+    // was a cost of its own.
+    std::string_view component;
+    std::string_view field;
 
     [[noreturn]] void fail(const std::string& message) const;
     // "Canvas/Panel" from a root, a unique name anywhere in the scene, or "./Child" and

@@ -56,6 +56,27 @@ const json* Builder::recolour_of(const Placement& p) {
     return &over;
 }
 
+NodeKeys keys_of(const json& node) {
+    NodeKeys k;
+    for (auto it = node.cbegin(); it != node.cend(); ++it) {
+        const json* v = &*it;
+        switch (object_key(it.key())) {
+        case ObjectKey::Name: k.name = v; break;
+        case ObjectKey::Tag: k.tag = v; break;
+        case ObjectKey::Active: k.active = v; break;
+        case ObjectKey::Position: k.position = v; break;
+        case ObjectKey::Rotation: k.rotation = v; break;
+        case ObjectKey::Scale: k.scale = v; break;
+        case ObjectKey::Components: k.components = v; break;
+        case ObjectKey::Children: k.children = v; break;
+        case ObjectKey::Prefab:
+        case ObjectKey::Overrides: break;
+        case ObjectKey::Other: k.unknown = true; break;
+        }
+    }
+    return k;
+}
+
 // own: a prefab instance whose name, tag, active and transform replace those of node.
 // recolour: components merged into node's as merge_components would (merges_components_only).
 // placed: likewise an instance, placed by a generator (place), node its prefab's expansion.
@@ -89,13 +110,24 @@ std::shared_ptr<Object> Builder::build(const json& node, Object* parent, int dep
             return build(*cached, parent, depth, &node);
         }
     }
-    // The object's keys in one pass; an instance's own keys then replace the placing ones.
-    const json *name_key = nullptr, *tag = nullptr, *active = nullptr, *position = nullptr,
-               *rotation = nullptr, *scale = nullptr, *components = nullptr,
-               *children = nullptr, *overrides = nullptr, *own_components = nullptr;
-    bool unknown = false;
-    auto take = [&](const json& from, bool all) {
-        for (auto it = from.cbegin(); it != from.cend(); ++it) {
+    // The object's keys in one pass (once for a node met on every instance of its prefab); an
+    // instance's own keys then replace the placing ones.
+    NodeKeys mine;
+    const NodeKeys* keys = &mine;
+    if (shared) {
+        auto [at, fresh] = node_keys.try_emplace(&node);
+        if (fresh) at->second = keys_of(node);
+        keys = &at->second;
+    } else {
+        mine = keys_of(node);
+    }
+    const json *name_key = keys->name, *tag = keys->tag, *active = keys->active,
+               *position = keys->position, *rotation = keys->rotation, *scale = keys->scale,
+               *components = keys->components, *children = keys->children,
+               *overrides = nullptr, *own_components = nullptr;
+    const bool unknown = keys->unknown;
+    if (own) {
+        for (auto it = own->cbegin(); it != own->cend(); ++it) {
             const json* v = &*it;
             switch (object_key(it.key())) {
             case ObjectKey::Name: name_key = v; break;
@@ -104,22 +136,12 @@ std::shared_ptr<Object> Builder::build(const json& node, Object* parent, int dep
             case ObjectKey::Position: position = v; break;
             case ObjectKey::Rotation: rotation = v; break;
             case ObjectKey::Scale: scale = v; break;
-            case ObjectKey::Components:
-                (all ? components : own_components) = v;
-                break;
-            case ObjectKey::Children:
-                if (all) children = v;
-                break;
-            case ObjectKey::Overrides:
-                if (!all) overrides = v;
-                break;
-            case ObjectKey::Prefab: break;
-            case ObjectKey::Other: unknown = unknown || all; break;
+            case ObjectKey::Components: own_components = v; break;
+            case ObjectKey::Overrides: overrides = v; break;
+            default: break;
             }
         }
-    };
-    take(node, true);
-    if (own) take(*own, false);
+    }
     if (placed) {
         name_key = nullptr;
         overrides = recolour_of(*placed);
@@ -190,8 +212,11 @@ std::shared_ptr<Object> Builder::build(const json& node, Object* parent, int dep
         if (placed) {
             obj->transform().set_local_position(
                 placed_vec("position", placed->position, position, {0, 0, 0}));
-            obj->transform().set_local_euler_angles(
-                placed_vec("rotation", placed->rotation, rotation, {0, 0, 0}));
+            if (placed->rotation || rotation)
+                obj->transform().set_local_euler_angles(
+                    placed_vec("rotation", placed->rotation, rotation, {0, 0, 0}));
+            else
+                obj->transform().set_local_rotation(Quat(1, 0, 0, 0));
             obj->transform().set_local_scale(
                 placed_vec("scale", placed->scale, scale, {1, 1, 1}));
         } else {
@@ -264,7 +289,8 @@ std::shared_ptr<Object> Builder::build(const json& node, Object* parent, int dep
     if (children && is_placement_list(*children)) {
         // Held by the expansion being built, like the JSON children; expand checked that
         // each prefab expands (SceneLoader::generate).
-        for (const Placement& p : read_placements(*children)) {
+        PlacementReader in(*children);
+        for (Placement p; in.next(p);) {
             const json* cached = expansion_of(p.prefab);
             if (!cached) fail(where(), "prefab '" + p.prefab + "' could not be expanded");
             Sharing in_cached(*this, true);
@@ -321,7 +347,7 @@ void Builder::fill(const std::vector<std::shared_ptr<Object>>& roots) {
         } else {
             read_fields(p, ctx);
         }
-        ctx.field.clear();
+        ctx.field = {};
         if (p.info->validate) {
             collecting([&] {
                 std::string err = p.info->validate(*p.component);

@@ -31,6 +31,14 @@ struct SharedEntry {
     std::vector<Field> fields;  // in the entry's order
 };
 
+// Where an object's keys are in its JSON, each null when it has none.
+struct NodeKeys {
+    const json *name = nullptr, *tag = nullptr, *active = nullptr, *position = nullptr,
+               *rotation = nullptr, *scale = nullptr, *components = nullptr, *children = nullptr;
+    bool unknown = false;  // a key that is none of an object's
+};
+NodeKeys keys_of(const json& node);
+
 struct Pending {
     std::shared_ptr<Component> component;
     Object* object;
@@ -71,6 +79,8 @@ struct Builder {
         Builder& b;
         bool was;
     };
+    // The keys of each node of a cached expansion met, by the node.
+    std::unordered_map<const json*, NodeKeys> node_keys;
     // Each shared component entry met, by the entry (the map's entries stay where they are).
     std::unordered_map<const json*, SharedEntry> shared_entries;
     // The component list an object of a cached expansion is built with, by the object and the

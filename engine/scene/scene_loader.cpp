@@ -80,8 +80,8 @@ std::unique_ptr<Scene> SceneLoader::load_file(const std::filesystem::path& file,
     const bool restored = first && restore_cache(file, doc);
     if (!restored) {
         std::uint64_t hash = 0;
-        doc = read_json(file, &hash);
-        if (first && hash) {
+        doc = read_json(file, first ? &hash : nullptr);
+        if (hash) {
             std::lock_guard lock(prefab_mutex_);
             file_hashes_[file.string()] = hash;
         }

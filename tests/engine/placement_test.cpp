@@ -137,5 +137,33 @@ TEST_F(PlacementTest, AFaultOfAPlacedPrefabIsNamedAsForAWrittenInstance) {
     }
 }
 
+// A list read back from a scene cache is only as sound as the file: one cut anywhere inside an
+// entry is an error of the load, never a read past its end.
+TEST(PlacementListTest, AListCutShortIsAnErrorNotAReadPastItsEnd) {
+    Placement p;
+    p.prefab = "Block";
+    p.name = "Piece";
+    p.rotation = std::array<double, 3>{0, 90, 0};
+    p.recolour_child = "Top";
+    p.recolour_material = "Chrome";
+    GenerateContext ctx;
+    ctx.compact = true;
+    json row = json::object();
+    place(row, {p, p}, ctx);
+    const auto& whole = row["children"].get_binary();
+    ASSERT_EQ(read_placements(row["children"]).size(), 2u);
+    const std::size_t one = whole.size() / 2;
+    for (std::size_t cut : {std::size_t{1}, std::size_t{3}, std::size_t{9}, one - 1, one + 5,
+                            whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        const json cut_list = json::binary(
+            std::vector<std::uint8_t>(whole.begin(), whole.begin() + cut), whole.subtype());
+        EXPECT_THROW(read_placements(cut_list), SceneError);
+    }
+    const json first = json::binary(
+        std::vector<std::uint8_t>(whole.begin(), whole.begin() + one), whole.subtype());
+    EXPECT_EQ(read_placements(first).size(), 1u);
+}
+
 }  // namespace
 }  // namespace qv
