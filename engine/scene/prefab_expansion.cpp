@@ -509,12 +509,7 @@ SceneLoader::Expanded SceneLoader::expanded_prefab(const std::string& name,
     const std::shared_ptr<const json> raw = prefab_file(name, label);
     Expanded e;
     auto uses = std::make_shared<Uses>();
-    struct Gather {
-        Uses*& at;
-        Uses* was;
-        ~Gather() { at = was; }
-    } gather{current_uses(), current_uses()};
-    current_uses() = uses.get();
+    Gathering gather(uses.get());
     expanding.insert(key);
     if (raw->is_object() && !uses_prefab(*raw)) {
         // Expanding it would give a copy of it as it is: most prefabs are such pieces.

@@ -90,13 +90,8 @@ std::unique_ptr<Scene> SceneLoader::load_file(const std::filesystem::path& file,
     Uses uses;
     std::unique_ptr<Scene> scene;
     {
-        struct Gather {
-            Uses*& at;
-            Uses* was;
-            ~Gather() { at = was; }
-        } gather{current_uses(), current_uses()};
-        current_uses() = &uses;
-        // read_json has measured the document already.
+        Gathering gather(&uses);
+        // read_json has measured the document already, and a cache's reader held it as deep.
         scene = build_scene(doc, file.string(), std::move(scene_name), progress);
     }
     if (first && !restored) store_cache(file, doc, uses);

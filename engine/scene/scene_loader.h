@@ -112,6 +112,14 @@ private:
     };
     // The uses being gathered on this thread, if any.
     static Uses*& current_uses();
+    // Gathers this thread's uses into `into` while it lives.
+    struct Gathering {
+        explicit Gathering(Uses* into) : was(current_uses()) { current_uses() = into; }
+        ~Gathering() { current_uses() = was; }
+        Gathering(const Gathering&) = delete;
+        Gathering& operator=(const Gathering&) = delete;
+        Uses* was;
+    };
     // The text of a content file, its content hash kept for the cache (relative: its path in
     // the content folder, as a cache names it).
     nlohmann::json read_content_file(const std::filesystem::path& file,
