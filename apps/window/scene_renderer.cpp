@@ -75,6 +75,16 @@ SceneRenderer::SceneRenderer()
     : sky_("sky", ShaderSources::sky_vertex, ShaderSources::sky_fragment) {
     glGenVertexArrays(1, &sky_vao_);
     glGenBuffers(1, &instance_vbo_);
+    // The one instance every merged square is drawn as: where it stands and how it looks are
+    // at its vertices.
+    Instance identity{};
+    const glm::mat4 model(1.f);
+    const glm::mat3 normal(1.f);
+    std::copy_n(&model[0][0], 16, identity.model);
+    std::copy_n(&normal[0][0], 9, identity.normal);
+    glGenBuffers(1, &identity_vbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, identity_vbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof identity, &identity, GL_STATIC_DRAW);
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -89,6 +99,7 @@ SceneRenderer::~SceneRenderer() {
         glDeleteVertexArrays(1, &m.vao);
     }
     glDeleteBuffers(1, &instance_vbo_);
+    glDeleteBuffers(1, &identity_vbo_);
     glDeleteVertexArrays(1, &sky_vao_);
 }
 
@@ -392,7 +403,8 @@ void SceneRenderer::upload_chunk(std::size_t index) {
             glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, sizeof(MergedVertex),
                                   reinterpret_cast<void*>(a.offset));
         }
-        instance_attributes<Instance>(instance_vbo_, true);
+        instance_attributes<Instance>(identity_vbo_, true);
+        m.merged = true;
     } else {
         GlState::get().bind_vertex_array(m.vao);
     }
@@ -431,10 +443,6 @@ void SceneRenderer::add_statics(const CameraView& view, double time) {
         }
         Item it{};
         it.mesh = &chunk_meshes_[i];
-        const glm::mat4 identity(1.f);
-        const glm::mat3 normal(1.f);
-        std::copy_n(&identity[0][0], 16, it.instance.model);
-        std::copy_n(&normal[0][0], 9, it.instance.normal);
         it.centre = chunk.centre;
         it.radius = chunk.radius;
         it.distance = glm::length(chunk.centre - view.position);
@@ -534,9 +542,12 @@ void SceneRenderer::draw_items(std::vector<const Item*>& items, const CameraView
         // shows its far side through its near one.
         gl.cull(head.mesh->solid && !head.see_through);
         gl.front_face(head.mirrored ? GL_CCW : GL_CW);
-        glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Instance)),
-                     batch_.data(), GL_STREAM_DRAW);
+        if (!head.mesh->merged) {
+            glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(batch_.size() * sizeof(Instance)), batch_.data(),
+                         GL_STREAM_DRAW);
+        }
         gl.bind_vertex_array(head.mesh->vao);
         const auto count = static_cast<GLsizei>(batch_.size());
         gl.draw_elements(GL_TRIANGLES, head.mesh->count, GL_UNSIGNED_SHORT, 0, count);

@@ -78,6 +78,7 @@ private:
         bool solid = true;
         float radius = 0;
         float half_extent = 0;  // a box's or a plane's across its own x and z; 0 for others
+        bool merged = false;    // a square of static pieces, drawn as one identity instance
     };
     // What one mesh instance hands the vertex stage, in the order of its attributes.
     struct Instance {
@@ -141,7 +142,7 @@ private:
     std::map<unsigned, LitProgram> programs_;
     std::uint64_t draws_ = 0;  // calls of draw_items, to tell one's values from the next's
     ShaderProgram sky_;
-    GLuint sky_vao_ = 0, instance_vbo_ = 0;
+    GLuint sky_vao_ = 0, instance_vbo_ = 0, identity_vbo_ = 0;
     std::map<std::pair<std::string, int>, GpuMesh> meshes_;
     std::set<std::string> reported_;
     Log* log_ = nullptr;  // the drawn run's, for the meshes it lacks
