@@ -46,7 +46,7 @@ std::uint64_t content_hash(std::string_view bytes) {
         mix(w);
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+    if (i < bytes.size()) std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
     mix(tail);
     h ^= h >> 32;
     return h ? h : 1;
