@@ -17,7 +17,8 @@ namespace qv::window {
 namespace {
 
 // How far, in a box's own units (its side is 1), a point may lie outside it or off its face
-// and still count as inside or on it: well under a millimetre for the world's boxes.
+// and still count as inside or on it: a millimetre on a metre's box, 8 on a building's block,
+// whose pane sits 5 mm into it.
 constexpr float kOnBox = 1e-3f;
 
 struct Box {

@@ -61,14 +61,15 @@ namespace qv::window {
 // The world's static pieces, merged a square of ground at a time (one mesh, one draw call a
 // square) and kept as they are from frame to frame. Everything else is drawn on its own, and so
 // is a piece as soon as it changes: the drawing walk hands every piece that may be merged to
-// `take` each frame with where it stands and how it looks now, and a piece that has moved or
+// `offer` each frame with where it stands and how it looks now, and a piece that has moved or
 // changed its look leaves its square for good; one that was not handed over (hidden, gone)
 // leaves it too. The squares are merged again at once without it, so a square is only ever
 // drawn whole, as its pieces stand this frame.
 class StaticChunks {
 public:
     // The side of a square, in metres: small enough that a square partly in view sends few
-    // triangles that fall outside it, large enough that a level takes a few dozen.
+    // triangles that fall outside it, large enough that a frame draws few squares (each is a
+    // draw call, which a software rasteriser pays for on the main thread).
     static constexpr float kSquareMetres = 64;
     // Pieces new to the chunks are merged once this many turn up in one frame (a level coming
     // up); fewer are drawn on their own.
@@ -80,8 +81,8 @@ public:
     };
     struct Chunk {
         std::vector<Member> members;
-        MergedMesh mesh;           // emptied once the caller has taken it to draw with
-        std::uint32_t version = 0; // grows whenever `mesh` is merged again
+        MergedMesh mesh;            // emptied once the caller has taken it to draw with
+        std::uint32_t version = 0;  // grows whenever `mesh` is merged again
         Vec3 centre{0, 0, 0};
         float radius = 0;
         std::size_t seen = 0;  // of its members handed over unchanged this frame
@@ -100,7 +101,6 @@ public:
     // is not settled, not a solid of one colour and one level of detail (a box, a ramp), or it
     // has moved or changed since it was merged.
     bool offer(const MeshRenderer& renderer, const glm::mat4& world, bool settled);
-    bool take(const MeshRenderer& renderer, const StaticPiece& piece);
     // Settles the frame: squares that lost pieces are merged again, and enough new pieces are
     // merged into squares of their own.
     void end_frame();
@@ -108,7 +108,7 @@ public:
     // The squares, every one whole this frame (empty slots have no members).
     const std::vector<Chunk>& chunks() const { return chunks_; }
     std::vector<Chunk>& chunks() { return chunks_; }
-    // Pieces taken this frame that are in no square yet.
+    // Pieces handed over this frame that are in no square yet, for the caller to draw.
     const std::vector<Member>& loose() const { return pending_; }
     bool merged(const MeshRenderer& renderer) const { return where_.contains(&renderer); }
 
@@ -117,6 +117,7 @@ private:
         std::uint32_t chunk, member;
         std::uint32_t seen_frame;
     };
+    bool take(const MeshRenderer& renderer, const StaticPiece& piece);
     void merge_again(std::uint32_t chunk);
     void add_chunks(std::vector<Member>& pieces);
 
