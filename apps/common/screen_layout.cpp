@@ -251,11 +251,12 @@ void ScreenLayout::thumb_faults(const std::vector<UiElement>& elements, std::siz
         const UiElement& e = elements[i];
         const bool control = e.object->get_component<DrivingControl>() != nullptr;
         const bool thumb = control || e.object->get_component<ThumbTile>();
-        if ((!thumb && !e.object->get_component<FingerTarget>()) ||
-            (!target(*e.object) && !readable(*e.object)) || !settled(e, canvas))
+        // Every other button is a finger's.
+        if ((!thumb && !target(*e.object)) || (!target(*e.object) && !readable(*e.object)) ||
+            !settled(e, canvas))
             continue;
         if (control) controls.push_back(&e);
-        const float least = thumb ? DrivingControl::kSide : FingerTarget::kSide;
+        const float least = thumb ? DrivingControl::kSide : kFingerSide;
         const char* who = thumb ? "thumb" : "finger";
         const Vec2 side = e.rect.size() / dp;
         if (side.x + 0.5f < least || side.y + 0.5f < least) {

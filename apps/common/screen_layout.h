@@ -48,6 +48,9 @@ public:
     // `dp_width` is the ad SDK's screen width in density-independent pixels (settings
     // "ads.screen.width_dp"): ad sizes are in those units and scale with the window's width.
     // `dp_height` ("ads.screen.height_dp", its default here) sizes only bottom_banner().
+    // The least side of any other button, in dp: a phone's touch target.
+    static constexpr float kFingerSide = 44;
+
     explicit ScreenLayout(float dp_width, int dp_height = 412)
         : dp_width_(dp_width), dp_height_(dp_height) {}
     static ScreenLayout from_settings(const Runtime& rt);
@@ -84,7 +87,7 @@ public:
     //   "under the banner (x0,y0 x1,y1)", "off the screen (...)";
     // - a driving control (DrivingControl) smaller than 48 dp a side, or nearer than 12 dp to
     //   another: "40x52 dp, under a thumb's 48", "8 dp from OTHER, under 12"; so is a tile of a
-    //   list (ThumbTile) under 48 dp a side, and a menu's button (FingerTarget) under 44:
+    //   list (ThumbTile) under 48 dp a side, and any other button under kFingerSide:
     //   "150x30 dp, under a finger's 44";
     // - two buttons that overlap ("overlaps OTHER"): a thumb meant for one hits the other. A
     //   button wholly inside another is nested or shown in its stead (a gear's two faces), and

@@ -15,7 +15,6 @@ void AdAside::bind(Binder<AdAside>& b) {
 QV_COMPONENT(AdAside);
 QV_COMPONENT(DrivingControl);
 QV_COMPONENT(ThumbTile);
-QV_COMPONENT(FingerTarget);
 
 namespace {
 

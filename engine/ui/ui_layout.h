@@ -104,14 +104,6 @@ public:
     static void bind(Binder<ThumbTile>&) {}
 };
 
-// A button a finger taps in a menu: the layout check holds it to at least kSide
-// density-independent pixels a side, a phone's touch target. The menu's button prefabs carry it.
-class FingerTarget : public Component {
-public:
-    static constexpr float kSide = 44;
-    static void bind(Binder<FingerTarget>&) {}
-};
-
 // Lays the interface out the way a phone canvas would: the topmost RectTransform of each tree is
 // the canvas and covers the window's safe area; its units are reference pixels, scaled uniformly
 // so that the reference resolution fits the safe area (the smaller of the two ratios). Below it

@@ -153,17 +153,6 @@ TEST_F(ContentScenesTest, EveryMenuOperationHasAControl) {
     for (const auto& op : info->ops) EXPECT_TRUE(bound.count(op.name)) << op.name;
 }
 
-// Every button of the menu is held to a finger's size by the layout check: it is a FingerTarget
-// (the menu's button prefabs) or a level tile (ThumbTile), so none escapes the check.
-TEST_F(ContentScenesTest, EveryMenuButtonIsHeldToATouchSize) {
-    auto scene = load("MainMenu");
-    for (auto& root : scene->roots())
-        root->walk([&](Object& o) {
-            if (!o.get_component<Button>()) return;
-            EXPECT_TRUE(o.get_component<FingerTarget>() || o.get_component<ThumbTile>()) << o.path();
-        });
-}
-
 // Each mode's list holds the empty placeholder at position 0 and the levels after it, each with
 // a car, a goal (or a fugitive with the goal on it) carrying the mode's completion trigger, coins, a guidance arrow and a trail built
 // from its route; the level manager lists them all and the menu has a button for each.

@@ -518,6 +518,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {"scenes/GamPlayPoliceCars.json", "object 'Canvas/HUDTop/PauseButton'",
                        "at 1280x720, 2340x1080 and 1024x768 (with 'Canvas/HUDTop' shown)",
                        "off the screen"}},
+        // A button of a panel carries no mark: every button is held to a finger's size.
+        LayoutMistake{"PauseMenuButtonUnderAFingersSize", "prefabs/LevelHUD.json", "HomeButton",
+                      "RectTransform", "sizeDelta", json::array({360, 70}),
+                      {"scenes/StuntModeGameplay.json",
+                       "object 'Canvas/PauseMenu/BackGroundPanels/HomeButton'",
+                       "(with 'Canvas/PauseMenu' shown)", "dp, under a finger's 44"}},
         LayoutMistake{"StuntTipsOverThePauseButton", "scenes/StuntModeGameplay.json",
                       "StuntTipsButton", "RectTransform", "anchoredPosition",
                       json::array({-120, 0}),
