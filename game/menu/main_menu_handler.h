@@ -348,6 +348,7 @@ private:
     void hide_lock_panels();
     void enter_garage();
     void leave_garage();
+    void wear_only_owned();
     bool look_owned(std::string_view value) const;
     // Whether the item a lock panel sells is the player's (its padlock is gone).
     bool owns_item_sold_by(const qv::Ref<qv::Object>& lock_panel) const;

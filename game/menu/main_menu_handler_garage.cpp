@@ -46,8 +46,14 @@ void MainMenuHandler::leave_garage() {
     // A livery countdown left running would pop its rewarded ad over the next screen.
     stopCoroutine();
     hide_lock_panels();
+    wear_only_owned();
+    in_garage_ = false;
+}
+
+void MainMenuHandler::wear_only_owned() {
     // What was tried on and not bought stays in the garage: the levels dress the car in what
-    // the player owned when the garage opened (or the free look).
+    // the player owned when the garage opened, or else in the free look. The store may hold a
+    // tried-on look from a run that ended in the garage after something flushed it.
     auto& prefs = runtime().prefs();
     const auto keep = [&](const StringKey& key, const std::string& owned, std::string_view free) {
         if (look_owned(get(prefs, key))) return;
@@ -56,7 +62,6 @@ void MainMenuHandler::leave_garage() {
     keep(keys::CarMaterials, owned_materials_, values::CanadaMaterial);
     keep(keys::WheelSelection, owned_wheels_, values::RimGTR);
     keep(keys::NumberPlate, owned_plate_, values::PlateUSA);
-    in_garage_ = false;
 }
 
 void MainMenuHandler::RestorePurchases() {

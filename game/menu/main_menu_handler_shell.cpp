@@ -50,6 +50,7 @@ void MainMenuHandler::start() {
     RestoreRewardedLivery();
     LoadUnlockedItems();
     CheckAndDisableObjects();
+    wear_only_owned();
 }
 
 void MainMenuHandler::on_destroy() {
