@@ -59,11 +59,15 @@ void EffectsRenderer::sprite(const glm::mat4& world, const Color& c) {
          {c.r, c.g, c.b, 0.35f * c.a});
 }
 
-void EffectsRenderer::line(const LineRenderer& line, const Color& c) {
-    const auto& pts = line.positions;
+void EffectsRenderer::line(const LineRenderer& line, const glm::mat4* shift, const Color& c) {
+    const int n = line.position_count();
+    auto at = [&](int i) {
+        const Vec3 p = line.world_position(i);
+        return shift ? Vec3(*shift * Vec4(p, 1.f)) : p;
+    };
     const float half = std::max(0.01f, line.width * 0.5f);
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-        const Vec3 a = pts[i], b = pts[i + 1];
+    for (int i = 0; i + 1 < n; ++i) {
+        const Vec3 a = at(i), b = at(i + 1);
         const Vec3 along = b - a;
         if (glm::length(along) < 1e-5f) continue;
         const Vec3 to_cam = view_.position - (a + b) * 0.5f;

@@ -28,7 +28,7 @@ public:
     void begin(const CameraView& view, float dt);
     void glow(const Vec3& position, float size, const Color& c);
     void sprite(const glm::mat4& world, const Color& c);
-    void line(const LineRenderer& line, const Color& c);
+    void line(const LineRenderer& line, const glm::mat4* shift, const Color& c);
     void particles(ParticleSystem& system, const glm::mat4& world);
     // Draws what was gathered: blended quads, then the additive glows.
     void end();

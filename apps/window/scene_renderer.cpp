@@ -370,7 +370,7 @@ void SceneRenderer::gather(Object& o, Runtime& rt, const CameraView& view,
         } else if (auto* line = dynamic_cast<LineRenderer*>(comp)) {
             Color col = line->color;
             if (line->material) col = times(col, line->material->color);
-            effects_.line(*line, col);
+            effects_.line(*line, shift, col);
         } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
             effects_.particles(*ps, world);
         }

@@ -2,6 +2,7 @@
 
 #include "engine/render/meshes.h"
 
+#include "engine/scene/object.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/runtime.h"
 
@@ -50,9 +51,22 @@ void LineRenderer::bind(Binder<LineRenderer>& b) {
     b.field("positions", &LineRenderer::positions)
         .field("width", &LineRenderer::width)
         .field("color", &LineRenderer::color)
-        .field("material", &LineRenderer::material);
+        .field("material", &LineRenderer::material)
+        .field("useWorldSpace", &LineRenderer::useWorldSpace);
 }
 QV_COMPONENT(LineRenderer);
+
+Vec3 LineRenderer::world_position(int i) const {
+    if (i < 0 || i >= position_count()) return {};
+    const Vec3 p = positions[static_cast<std::size_t>(i)];
+    return useWorldSpace || !has_object() ? p : object().transform().transform_point(p);
+}
+
+void LineRenderer::set_world_position(int i, const Vec3& world) {
+    set_position(i, useWorldSpace || !has_object()
+                        ? world
+                        : object().transform().inverse_transform_point(world));
+}
 
 void ParticleSystem::on_enable() {
     if (playOnAwake) play();

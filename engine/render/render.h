@@ -48,11 +48,18 @@ public:
     float width = 0.5f;
     Color color = Color::white();
     MaterialRef material;
+    // The positions are in the world, unless this is false: then they are in the object's own
+    // frame and go wherever it is placed (a route's line laid with the level that holds it).
+    bool useWorldSpace = true;
     int position_count() const { return static_cast<int>(positions.size()); }
     void set_position_count(int n) { positions.resize(n < 0 ? 0 : static_cast<std::size_t>(n)); }
     void set_position(int i, const Vec3& p) {
         if (i >= 0 && i < position_count()) positions[static_cast<std::size_t>(i)] = p;
     }
+    // Point i where it is drawn, and point i put at a place in the world, in whichever frame
+    // the line keeps its points.
+    Vec3 world_position(int i) const;
+    void set_world_position(int i, const Vec3& world);
     static void bind(Binder<LineRenderer>& b);
 };
 

@@ -192,6 +192,9 @@ void generate_road(json& level, const json& fields, const GenerateContext& ctx) 
         {"components",
          json::array({{{"type", "LineRenderer"},
                        {"width", 0.6},
+                       // laid in the level's frame like the way points it joins, so it lies on
+                       // the road wherever the level stands
+                       {"useWorldSpace", false},
                        {"color", {0.2, 0.9, 1, 0.8}},
                        {"positions", std::move(line)}},
                       {{"type", "TrailManager"},

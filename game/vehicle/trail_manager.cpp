@@ -9,7 +9,7 @@ void TrailManager::update() {
     Object* head = PlayerNavigationHead.get();
     if (!head) return;
     const Vec3 at = head->transform().position();
-    if (LineRenderer* line = Trail.get()) line->set_position(0, at);
+    if (LineRenderer* line = Trail.get()) line->set_world_position(0, at);
 
     // In order, so a later way point is measured after the earlier ones have moved.
     for (std::size_t i = 1; i < Points.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/animator.h"
+#include "engine/render/render.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/runtime_options.h"
 #include "engine/scene/scene_loader.h"
@@ -215,6 +216,53 @@ TEST_P(ContentLevelsTest, ModeListHoldsPlaceholderThenEveryLevelWithItsMenuButto
     for (std::size_t i = 0; i < grid->children().size(); ++i)
         EXPECT_EQ(grid->children()[i]->name,
                   std::string(m.prefix) + "Button" + std::to_string(i + 1));
+}
+
+// Most levels stand away from the origin of their list. Wherever one stands, its trail is drawn
+// on its road: every point of the line lies within the road's half-width of the route its way
+// points mark (the route that the arrow's goal, `drive-to` and the traffic lanes follow too), and
+// that route starts at the player's car.
+TEST_P(ContentLevelsTest, EveryLevelsTrailIsDrawnOnItsRoad) {
+    auto scene = load(GetParam().scene);
+    Object* levels = nullptr;
+    for (auto& r : scene->roots())
+        if (r->name == "Levels") levels = r.get();
+    ASSERT_NE(levels, nullptr);
+    int away = 0;
+    for (const auto& kid : levels->children()) {
+        Object& level = *kid;
+        const Object* route = level.find("Route");
+        if (!route) continue;
+        SCOPED_TRACE(level.name);
+        away += glm::length(level.transform().position()) > 1;
+        std::vector<Vec3> way;
+        for (const auto& wp : route->children()) way.push_back(wp->transform().position());
+        ASSERT_GE(way.size(), 2u);
+        const float half = level.find("Road/Road0")->transform().local_scale().x / 2;
+        auto off_route = [&](Vec3 p) {
+            float best = 1e30f;
+            for (std::size_t i = 0; i + 1 < way.size(); ++i) {
+                const glm::vec2 a(way[i].x, way[i].z), b(way[i + 1].x, way[i + 1].z), q(p.x, p.z);
+                const glm::vec2 ab = b - a;
+                const float t = std::clamp(glm::dot(q - a, ab) / std::max(glm::dot(ab, ab), 1e-6f),
+                                           0.f, 1.f);
+                best = std::min(best, glm::distance(q, a + ab * t));
+            }
+            return best;
+        };
+        const Object* car = level.find("PlayerCar");
+        ASSERT_NE(car, nullptr);
+        EXPECT_LE(off_route(car->transform().position()), half);
+        const auto* line = level.find("Trail")->get_component<LineRenderer>();
+        ASSERT_NE(line, nullptr);
+        ASSERT_GE(line->position_count(), 2);
+        int off_road = -1;  // the first point off the road
+        for (int i = 0; i < line->position_count() && off_road < 0; ++i)
+            if (off_route(line->world_position(i)) > half) off_road = i;
+        EXPECT_EQ(off_road, -1) << "trail point " << off_road << " of "
+                                << line->position_count() << " is off the road";
+    }
+    EXPECT_GT(away, 0);  // else this would not show a level that stands elsewhere
 }
 
 // Where a corner-anchored control sits on the 1280 x 720 screen the interface is laid out on.

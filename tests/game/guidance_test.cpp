@@ -118,5 +118,23 @@ TEST_F(TrailTest, FewerThanTwoWayPointsOnlyDriveTheLine) {
     EXPECT_EQ(at("P0"), Vec3(0, 0, 0));
 }
 
+// A route's line laid in the frame of a level that stands away from the origin is drawn there,
+// and its start is still pinned to the head where the head is in the world.
+TEST_F(TrailTest, ALineInTheLevelsFrameIsDrawnWhereTheLevelStands) {
+    Json line = object("Line", true,
+                       {{{"type", "LineRenderer"},
+                         {"useWorldSpace", false},
+                         {"positions", {{0, 0, 0}, {0, 0, 60}}}}});
+    enter({object("Level", true, {}, {{"position", {150, 0, -270}}, {"children", {line}}}),
+           object("Head", true, {}, {{"position", {153, 1, -268}}}),
+           object("Trail", true,
+                  {{{"type", "TrailManager"}, {"Trail", "Line"}, {"PlayerNavigationHead", "Head"}}})});
+    frames(1);
+    auto& drawn = comp<LineRenderer>("Line");
+    EXPECT_NEAR(glm::distance(drawn.world_position(0), Vec3(153, 1, -268)), 0, 1e-4);
+    EXPECT_NEAR(glm::distance(drawn.world_position(1), Vec3(150, 0, -210)), 0, 1e-4);
+    EXPECT_EQ(drawn.positions[1], Vec3(0, 0, 60));
+}
+
 }  // namespace
 }  // namespace qv::game
