@@ -238,7 +238,7 @@ std::vector<ScreenFault> ScreenLayout::check(const std::vector<Object*>& roots,
             out.push_back({e.object->path(), rule, rule + " " + rect_text(e.rect)});
     }
     thumb_faults(elements, from, window, canvas, out);
-    target_faults(elements, from, out);
+    target_faults(elements, from, window, canvas, out);
     centre_faults(l, elements, from, window, out);
     return out;
 }
@@ -281,7 +281,8 @@ void ScreenLayout::thumb_faults(const std::vector<UiElement>& elements, std::siz
 }
 
 void ScreenLayout::target_faults(const std::vector<UiElement>& elements, std::size_t from,
-                                 std::vector<ScreenFault>& out) const {
+                                 Vec2 window, float canvas, std::vector<ScreenFault>& out) const {
+    const float dp = window.x / std::max(1.f, dp_width_);
     std::vector<const UiElement*> targets;
     for (std::size_t i = from; i < elements.size(); ++i)
         if (const UiElement& e = elements[i]; target(*e.object) && e.rect.size().x >= 1 &&
@@ -293,9 +294,23 @@ void ScreenLayout::target_faults(const std::vector<UiElement>& elements, std::si
             // Two driving controls are the thumb rule's.
             if (oa.get_component<DrivingControl>() && ob.get_component<DrivingControl>()) continue;
             const UiRect &a = targets[i]->rect, &b = targets[j]->rect;
-            if (nested(a, b) || !a.overlaps(b, 0.5f)) continue;
+            if (nested(a, b)) continue;
             const std::string other = ob.path();
-            out.push_back({oa.path(), "overlaps " + other, "overlaps " + other});
+            if (a.overlaps(b, 0.5f)) {
+                out.push_back({oa.path(), "overlaps " + other, "overlaps " + other});
+                continue;
+            }
+            const bool tiles = oa.get_component<ThumbTile>() && ob.get_component<ThumbTile>() &&
+                               oa.parent() == ob.parent();
+            // A page on its way in is scaled down, its buttons nearer than they will stand.
+            const float gap = gap_between(a, b) / dp;
+            if (tiles || gap + 0.5f >= kTargetGap || !settled(*targets[i], canvas) ||
+                !settled(*targets[j], canvas))
+                continue;
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.0f dp from ", gap);
+            out.push_back({oa.path(), "too near " + other,
+                           buf + other + ", under " + std::to_string(static_cast<int>(kTargetGap))});
         }
 }
 

@@ -48,8 +48,10 @@ public:
     // `dp_width` is the ad SDK's screen width in density-independent pixels (settings
     // "ads.screen.width_dp"): ad sizes are in those units and scale with the window's width.
     // `dp_height` ("ads.screen.height_dp", its default here) sizes only bottom_banner().
-    // The least side of any other button, in dp: a phone's touch target.
-    static constexpr float kFingerSide = 44;
+    // The least side of any other button, in dp: a phone's touch target; and the least gap
+    // between two buttons, as the usual guidance for touch targets has it (driving controls keep
+    // DrivingControl::kGap between them).
+    static constexpr float kFingerSide = 44, kTargetGap = 8;
 
     explicit ScreenLayout(float dp_width, int dp_height = 412)
         : dp_width_(dp_width), dp_height_(dp_height) {}
@@ -89,9 +91,10 @@ public:
     //   another: "40x52 dp, under a thumb's 48", "8 dp from OTHER, under 12"; so is a tile of a
     //   list (ThumbTile) under 48 dp a side, and any other button under kFingerSide:
     //   "150x30 dp, under a finger's 44";
-    // - two buttons that overlap ("overlaps OTHER"): a thumb meant for one hits the other. A
-    //   button wholly inside another is nested or shown in its stead (a gear's two faces), and
-    //   one that something opaque drawn later covers whole is out of reach;
+    // - two buttons that overlap, or stand nearer than kTargetGap ("overlaps OTHER", "5 dp
+    //   from OTHER, under 8"): a finger meant for one hits the other. A button wholly inside
+    //   another is nested or shown in its stead (a gear's two faces), one that something opaque
+    //   drawn later covers whole is out of reach, and tiles of one list may stand closer;
     // - a panel marked AdAside to sit centred whose content is not centred across the canvas
     //   while no ad stands beside it: "content 250 dp left of the centre". The mark moves the
     //   content beside an ad; an offset written into the panel would only push it off centre.
@@ -125,8 +128,8 @@ private:
     bool target(const Object& o) const;
     void thumb_faults(const std::vector<UiElement>& elements, std::size_t from, Vec2 window,
                       float canvas, std::vector<ScreenFault>& out) const;
-    void target_faults(const std::vector<UiElement>& elements, std::size_t from,
-                       std::vector<ScreenFault>& out) const;
+    void target_faults(const std::vector<UiElement>& elements, std::size_t from, Vec2 window,
+                       float canvas, std::vector<ScreenFault>& out) const;
     void centre_faults(const UiLayout& l, const std::vector<UiElement>& elements, std::size_t from,
                        Vec2 window, std::vector<ScreenFault>& out) const;
 

@@ -524,6 +524,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {"scenes/StuntModeGameplay.json",
                        "object 'Canvas/PauseMenu/BackGroundPanels/HomeButton'",
                        "(with 'Canvas/PauseMenu' shown)", "dp, under a finger's 44"}},
+        // Two buttons nearer than a finger can tell apart: the garage's tabs at their old step.
+        LayoutMistake{"GarageTabsTooNear", "scenes/MainMenu.json", "RimsTab", "RectTransform",
+                      "anchoredPosition", json::array({272, -206}),
+                      {"scenes/MainMenu.json", "object 'Canvas/CustomizationPanel/SkinsTab'",
+                       "dp from Canvas/CustomizationPanel/RimsTab, under 8"}},
         LayoutMistake{"StuntTipsOverThePauseButton", "scenes/StuntModeGameplay.json",
                       "StuntTipsButton", "RectTransform", "anchoredPosition",
                       json::array({-120, 0}),
