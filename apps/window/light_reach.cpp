@@ -37,4 +37,27 @@ LocalRect light_reach(const glm::mat4& model, float half_extent,
     return r;
 }
 
+std::vector<PatchCell> cut_around_patch(const LocalRect& patch, float half_extent, float overlap_x,
+                                        float overlap_z) {
+    const float h = half_extent;
+    const float xs[4] = {-h, patch.x0, patch.x1, h}, zs[4] = {-h, patch.z0, patch.z1, h};
+    std::vector<PatchCell> cells;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (xs[i + 1] <= xs[i] || zs[j + 1] <= zs[j]) continue;
+            const bool lit = i == 1 && j == 1;
+            // A side that is the piece's own (the patch reaching it leaves no cell beyond) gets
+            // no overlap.
+            const float mx = lit ? 0 : overlap_x, mz = lit ? 0 : overlap_z;
+            LocalRect r;
+            r.x0 = xs[i] <= -h ? -h : xs[i] - mx;
+            r.x1 = xs[i + 1] >= h ? h : xs[i + 1] + mx;
+            r.z0 = zs[j] <= -h ? -h : zs[j] - mz;
+            r.z1 = zs[j + 1] >= h ? h : zs[j + 1] + mz;
+            cells.push_back({r, lit});
+        }
+    }
+    return cells;
+}
+
 }  // namespace qv::window

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 
@@ -28,5 +29,16 @@ struct LocalRect {
 // can fall, seen straight down its own y axis: every point of it that a light reaches lies
 // inside (the rectangle may hold more).
 LocalRect light_reach(const glm::mat4& model, float half_extent, std::span<const LightReach> lights);
+
+// The cells a piece is cut into around its lit `patch`: the patch itself, and up to eight unlit
+// cells round it that reach `overlap_x`/`overlap_z` (in the piece's own units) under their
+// neighbours so that no seam opens between them. Only seams overlap: no cell reaches past the
+// piece's own sides, where a cell grown out would stand proud of the lit one beside it.
+struct PatchCell {
+    LocalRect rect;
+    bool lit = false;
+};
+std::vector<PatchCell> cut_around_patch(const LocalRect& patch, float half_extent, float overlap_x,
+                                        float overlap_z);
 
 }  // namespace qv::window

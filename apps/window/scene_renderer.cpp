@@ -91,35 +91,27 @@ void SceneRenderer::cut_out_lit_patches() {
         // Cutting pays only where the patch is a small part of the piece. A pattern follows
         // the piece's own coordinates, which its cells would each start again.
         if (whole.pattern || patch.area() > 0.5f * (2 * h) * (2 * h)) continue;
-        const float xs[4] = {-h, patch.x0, patch.x1, h}, zs[4] = {-h, patch.z0, patch.z1, h};
-        const float mx = kOverlapMetres / sx, mz = kOverlapMetres / sz;
         bool first = true;
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-                if (xs[i + 1] <= xs[i] || zs[j + 1] <= zs[j]) continue;
-                const bool lit = i == 1 && j == 1;
-                const float a = xs[i] - (lit || i == 0 ? 0 : mx);
-                const float b = xs[i + 1] + (lit || i == 2 ? 0 : mx);
-                const float c = zs[j] - (lit || j == 0 ? 0 : mz);
-                const float d = zs[j + 1] + (lit || j == 2 ? 0 : mz);
-                const glm::mat4 cell =
-                    model * glm::translate(glm::mat4(1), Vec3((a + b) / 2, 0, (c + d) / 2)) *
-                    glm::scale(glm::mat4(1), Vec3((b - a) / (2 * h), 1, (d - c) / (2 * h)));
-                Item it = whole;
-                const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(cell)));
-                std::copy_n(&cell[0][0], 16, it.instance.model);
-                std::copy_n(&nm[0][0], 9, it.instance.normal);
-                it.centre = Vec3(cell[3]);
-                it.radius = whole.radius * std::max(b - a, d - c) / (2 * h);
-                it.distance = glm::length(it.centre - view_position_);
-                it.lights = lit ? whole.lights : 0;
-                it.half_extent = 0;
-                if (first)
-                    items_[k] = it;
-                else
-                    items_.push_back(it);
-                first = false;
-            }
+        for (const PatchCell& piece : cut_around_patch(patch, h, kOverlapMetres / sx,
+                                                       kOverlapMetres / sz)) {
+            const auto [a, b, c, d] = piece.rect;
+            const glm::mat4 cell =
+                model * glm::translate(glm::mat4(1), Vec3((a + b) / 2, 0, (c + d) / 2)) *
+                glm::scale(glm::mat4(1), Vec3((b - a) / (2 * h), 1, (d - c) / (2 * h)));
+            Item it = whole;
+            const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(cell)));
+            std::copy_n(&cell[0][0], 16, it.instance.model);
+            std::copy_n(&nm[0][0], 9, it.instance.normal);
+            it.centre = Vec3(cell[3]);
+            it.radius = whole.radius * std::max(b - a, d - c) / (2 * h);
+            it.distance = glm::length(it.centre - view_position_);
+            it.lights = piece.lit ? whole.lights : 0;
+            it.half_extent = 0;
+            if (first)
+                items_[k] = it;
+            else
+                items_.push_back(it);
+            first = false;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "apps/window/light_reach.h"
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -69,6 +70,54 @@ TEST(LightReach, HoldsEveryPointALightReaches) {
     // A light beside the piece, out of reach of it, leaves nothing.
     const LightReach far{{10000, 1, 0}, {0, 0, 1}, 7, -2};
     EXPECT_TRUE(light_reach(ground, 5, std::span(&far, 1)).empty());
+}
+
+// The cells round a lit patch cover the piece, the lit one is the patch, and none reaches past
+// the piece's own sides: a patch that spans the piece one way (a spot on a wall, lit top to
+// bottom) once grew its neighbours out of the wall's face, and their sides showed as a dark line.
+TEST(LightReach, CellsRoundAPatchCoverThePieceAndStayInsideIt) {
+    constexpr float h = 0.5f, m = 0.01f;
+    const struct {
+        const char* name;
+        LocalRect patch;
+        std::size_t cells;
+    } cases[] = {
+        {"inside", {-0.2f, 0.1f, -0.3f, 0.2f}, 9},
+        {"across the whole z", {-0.1f, 0.2f, -h, h}, 3},
+        {"in a corner", {-h, -0.2f, 0.3f, h}, 4},
+        {"the whole piece", {-h, h, -h, h}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cells = cut_around_patch(c.patch, h, m, m);
+        EXPECT_EQ(cells.size(), c.cells);
+        int lit = 0;
+        for (const PatchCell& cell : cells) {
+            EXPECT_GE(cell.rect.x0, -h);
+            EXPECT_LE(cell.rect.x1, h);
+            EXPECT_GE(cell.rect.z0, -h);
+            EXPECT_LE(cell.rect.z1, h);
+            if (!cell.lit) continue;
+            ++lit;
+            EXPECT_EQ(cell.rect.x0, c.patch.x0);
+            EXPECT_EQ(cell.rect.x1, c.patch.x1);
+            EXPECT_EQ(cell.rect.z0, c.patch.z0);
+            EXPECT_EQ(cell.rect.z1, c.patch.z1);
+        }
+        EXPECT_EQ(lit, 1);
+        // Every point of the piece, the seams included, lies in a cell.
+        for (float x = -h; x <= h; x += 0.05f)
+            for (float z = -h; z <= h; z += 0.05f)
+                EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [&](const PatchCell& cell) {
+                    return x >= cell.rect.x0 && x <= cell.rect.x1 && z >= cell.rect.z0 &&
+                           z <= cell.rect.z1;
+                })) << x << ", " << z;
+    }
+    // An unlit cell reaches under the lit one by the overlap, so no seam opens between them.
+    const auto inside = cut_around_patch({-0.2f, 0.1f, -0.3f, 0.2f}, h, m, m);
+    EXPECT_TRUE(std::any_of(inside.begin(), inside.end(), [&](const PatchCell& cell) {
+        return !cell.lit && cell.rect.x1 == 0.1f + m;
+    }));
 }
 
 }  // namespace
