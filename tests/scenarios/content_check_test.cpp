@@ -551,7 +551,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // One level more than the career list's three rows of five hold: its button goes under the
-// banner, which the check names though the level itself is sound.
+// banner, which the check names though the level itself is sound; the list of six columns the
+// level guide gives for it passes.
 TEST_F(RealContentTest, ALevelPastTheRowsOfItsListIsNamedWhereItsButtonGoes) {
     const fs::path content = real_content();
     fs::copy_file(fs::path(QV_SOURCE_DIR) / "tests/added_level/CareerLevel16.json",
@@ -568,6 +569,17 @@ TEST_F(RealContentTest, ALevelPastTheRowsOfItsListIsNamedWhereItsButtonGoes) {
                                         "(with 'Canvas/levelselectionmenu' shown)",
                                         "under the banner"}))
         << r.all();
+
+    const fs::path menu = content / "scenes/MainMenu.json";
+    json menu_doc = SceneLoader::read_json(menu);
+    json* grid = object_named(menu_doc, "levelselectionmenuGrid");
+    ASSERT_NE(grid, nullptr);
+    for (json& c : (*grid)["components"])
+        if (c.value("type", "") == "LevelButtonGrid")
+            c.update({{"columns", 6}, {"first", {-475, 130}}, {"step", {190, -150}}});
+    std::ofstream(menu) << menu_doc.dump(1);
+    r = check(content);
+    EXPECT_EQ(r.exit_code, 0) << r.all();
 }
 
 // A level file that can't be built leaves its whole level list unbuilt in the check; the lists of
