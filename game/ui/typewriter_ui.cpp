@@ -9,6 +9,12 @@ namespace qv::game {
 void typewriterUI::start() {
     _text = object().get_component_ref<Text>();
     _richText = object().get_component_ref<RichText>();
+    Retype();
+}
+
+void typewriterUI::Retype() {
+    if (!_text && !_richText) return;
+    stop_all_routines();
     // Each label types the text it was authored with; `writer` ends holding the last one taken.
     if (Text* t = _text.get()) {
         writer = t->text;

@@ -26,6 +26,9 @@ public:
     bool leadingCharBeforeDelay = false;
 
     void start() override;
+    // Types the label's text afresh, for a label given a new text after this began; before
+    // the scene starts it does nothing, as the start will type whatever the label says.
+    void Retype();
 
     // The byte length of the character that starts at `at`, which must be inside `s`; a stray
     // byte counts as one.

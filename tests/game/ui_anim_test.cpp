@@ -215,6 +215,36 @@ TEST_F(TypewriterTest, BothLabelsTypeTheirOwnText) {
     EXPECT_EQ(comp<RichText>("Label").text, "<i>rich</i>");
 }
 
+// A level with an objective of its own is shown as the scene starts, before or after the
+// panel's typewriter has taken the scene's text, or later still: the panel types the level's.
+TEST_F(PropsFixture, ALevelsObjectiveIsTypedWhenTheLevelIsShown) {
+    struct Row {
+        const char* name;
+        bool level_first, shown_at_load;
+    };
+    const Row rows[] = {{"listed before the label", true, true},
+                        {"listed after the label", false, true},
+                        {"shown while the scene's text is typing", false, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Json label = object("Label", true,
+                            {{{"type", "Text"}, {"text", "Drive to the goal"}},
+                             {{"type", "typewriterUI"}, {"timeBtwChars", 0.05}}});
+        Json level = object("Level", r.shown_at_load,
+                            {{{"type", "LevelObjective"},
+                              {"ObjectiveText", "Label"},
+                              {"text", "Catch it"}}});
+        enter(r.level_first ? Json::array({level, label}) : Json::array({label, level}));
+        seconds(0.3);
+        if (!r.shown_at_load) {
+            EXPECT_TRUE(comp<Text>("Label").text.starts_with("Drive")) << "typing";
+            obj("Level").set_active(true);
+        }
+        seconds(1);
+        EXPECT_EQ(comp<Text>("Label").text, "Catch it");
+    }
+}
+
 TEST(TypewriterChars, CharLengthReadsUtf8AndCountsStrayBytesAsOne) {
     struct Row {
         std::string text;

@@ -16,6 +16,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/render/render.h"
 #include "engine/scene/object.h"
+#include "engine/ui/ui.h"
 #include "game/gameplay/night.h"
 #include "tests/support/temp_folder.h"
 
@@ -55,6 +56,27 @@ protected:
     const fs::path data_ = folder_ / "data";
     std::unique_ptr<app::GameApp> app_;
 };
+
+// A chase's objective panel says to catch the car on the run; the other levels of the mode keep
+// the scene's objective.
+TEST_F(LevelStaging, AChaseSaysToCatchTheCarOnTheRun) {
+    for (int level : {1, 7, 9}) {
+        SCOPED_TRACE("career level " + std::to_string(level));
+        play("GamPlayPoliceCars", "PoliceCarMode", level);
+        rt().run_for(4);  // the text typed in full, the panel still up
+        const Object* label = rt().find_object("Canvas/ObjectivePanel/ObjectiveText");
+        ASSERT_TRUE(label);
+        const std::string said = label->get_component<Text>()->text;
+        const bool chase =
+            rt().find_object("Levels/CareerLevel" + std::to_string(level) + "/Fugitive");
+        EXPECT_EQ(chase, level != 1);
+        const bool says_catch = (said.find("catch") != std::string::npos ||
+                                 said.find("Catch") != std::string::npos) &&
+                                said.find("on the run") != std::string::npos;
+        EXPECT_EQ(says_catch, chase) << said;
+        EXPECT_EQ(said.starts_with("Drive your police car through town"), !chase) << said;
+    }
+}
 
 // The ramps standing on the straight starts of the first stunt levels, driven at full throttle
 // as a player would: the car climbs each, leaves the ground at the lip for a real jump and comes
