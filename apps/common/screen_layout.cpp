@@ -251,9 +251,8 @@ void ScreenLayout::thumb_faults(const std::vector<UiElement>& elements, std::siz
         const UiElement& e = elements[i];
         const bool control = e.object->get_component<DrivingControl>() != nullptr;
         const bool thumb = control || e.object->get_component<ThumbTile>();
-        // Every other button is a finger's.
-        if ((!thumb && !target(*e.object)) || (!target(*e.object) && !readable(*e.object)) ||
-            !settled(e, canvas))
+        // Every other button is a finger's; a thumb's control that shows only a text counts too.
+        if ((!target(*e.object) && (!thumb || !readable(*e.object))) || !settled(e, canvas))
             continue;
         if (control) controls.push_back(&e);
         const float least = thumb ? DrivingControl::kSide : kFingerSide;
