@@ -78,6 +78,18 @@ protected:
 // Scenes read from a content folder; each test makes its own runtime.
 class SceneLifecycleTest : public JournalFixture {
 protected:
+    // Two scenes, "First" (holding "Old") live, and a probed "Keeper" made persistent in it.
+    std::unique_ptr<Runtime> start_with_keeper() {
+        content_.build_list({"First", "Second"});
+        content_.scene("First", {{{"name", "Old"}}});
+        content_.scene("Second", {{{"name", "New"}}});
+        auto rt = content_.start();
+        Object& keeper = rt->create_object("Keeper");
+        probe(keeper, "k");
+        keeper.make_persistent();
+        return rt;
+    }
+
     ContentFixture content_;
 };
 
@@ -290,14 +302,8 @@ TEST_F(LifecycleTest, ATriggerEntryReachesEveryComponentOfTheTriggerWithTheEnter
 }
 
 TEST_F(SceneLifecycleTest, ASceneSwitchKeepsPersistentObjectsAndTheTimeScale) {
-    ContentFixture& content = content_;
-    content.build_list({"First", "Second"});
-    content.scene("First", {{{"name", "Old"}}});
-    content.scene("Second", {{{"name", "New"}}});
-    auto rt = content.start();
-    Object& keeper = rt->create_object("Keeper");
-    probe(keeper, "k");
-    keeper.make_persistent();
+    auto rt = start_with_keeper();
+    Object& keeper = *rt->find_object("Keeper");
     probe(*rt->find_object("Old"), "old");
     rt->set_time_scale(0.5);
     rt->frame(1.0 / 60);
@@ -320,14 +326,8 @@ TEST_F(SceneLifecycleTest, ASceneSwitchKeepsPersistentObjectsAndTheTimeScale) {
 }
 
 TEST_F(SceneLifecycleTest, APersistentObjectPutUnderASceneObjectGoesWithThatScene) {
-    ContentFixture& content = content_;
-    content.build_list({"First", "Second"});
-    content.scene("First", {{{"name", "Old"}}});
-    content.scene("Second", {{{"name", "New"}}});
-    auto rt = content.start();
-    Object& keeper = rt->create_object("Keeper");
-    probe(keeper, "k");
-    keeper.make_persistent();
+    auto rt = start_with_keeper();
+    Object& keeper = *rt->find_object("Keeper");
     keeper.set_parent(rt->find_object("Old"));
     EXPECT_FALSE(keeper.persistent());
     rt->frame(1.0 / 60);

@@ -9,37 +9,23 @@
 #include "engine/scene/object.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_layout.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/career_level_one.h"
 
 namespace qv::window {
 namespace {
 
 // The real menu from a fresh start, on its main menu with the banner under it.
-class MenuTargetsTest : public ::testing::Test {
+class MenuTargetsTest : public test_support::RealContent {
 protected:
-    MenuTargetsTest() : data_("qv-menu-targets") {
-        app::AppOptions options;
-        options.content_dir = std::filesystem::path(QV_SOURCE_DIR) / "content";
-        options.data_dir = data_ / "data";
-        game_ = std::make_unique<app::GameApp>(options);
-        game_->start();
-        rt().run_for(1.5);  // consent: the services come up
+    MenuTargetsTest() : RealContent("qv-menu-targets") {
         rt().load_scene("MainMenu");
         rt().run_for(6);  // the intro loading makes way for the title
         rt().find_object("TapToPlayButton")->get_component<Button>()->click();
         rt().run_for(1);
     }
-    ~MenuTargetsTest() override {
-        rt().shutdown();
-        game_.reset();
-    }
-    Runtime& rt() { return game_->runtime(); }
     std::vector<std::string> faults(Vec2 window) {
         return app::ScreenLayout::from_settings(rt()).faults(rt(), game_->services(), window);
     }
-
-    test_support::TempFolder data_;  // declared first: it outlives the run
-    std::unique_ptr<app::GameApp> game_;
 };
 
 // Every button of the main menu is a finger's 44 dp at each checked screen size, the banner
