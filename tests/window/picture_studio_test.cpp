@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,65 @@ TEST(PictureStudio, EveryPictureTheContentNamesBuildsWithACamera) {
     }
     for (const char* mode : {"pictures/CareerMode", "pictures/CountryMode", "pictures/StuntMode"})
         EXPECT_NE(std::find(pictures.begin(), pictures.end(), mode), pictures.end()) << mode;
+}
+
+// Whether `o` and every object above it are switched on (a prefab built on its own is in no live
+// scene, so the hierarchy flag is not worked out yet).
+bool shown(const Object& o) {
+    for (const Object* p = &o; p; p = p->parent())
+        if (!p->active_self()) return false;
+    return true;
+}
+
+// Whether the segment from `a` to `b` passes through the unit box `box` draws, taken in its own
+// frame (a slab test), where the box spans -0.5 to 0.5 on each axis.
+bool crosses(const Object& box, Vec3 a, Vec3 b) {
+    const Vec3 p = box.transform().inverse_transform_point(a);
+    const Vec3 q = box.transform().inverse_transform_point(b);
+    float t0 = 0, t1 = 1;
+    for (int i = 0; i < 3; ++i) {
+        const float d = q[i] - p[i];
+        if (std::abs(d) < 1e-6f) {
+            if (std::abs(p[i]) > 0.5f) return false;
+            continue;
+        }
+        float u = (-0.5f - p[i]) / d, v = (0.5f - p[i]) / d;
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// Each sticker's tile shows the car wearing that sticker, so the three sticker tiles differ: the
+// sticker is on, inside the picture camera's view, and no other part of the car (the police
+// decal it replaces, the cabin) lies between the camera and the middle of its face.
+TEST(PictureStudio, EveryStickerPictureShowsItsSticker) {
+    AssetLibrary assets;
+    assets.load(kContent / "assets.json");
+    SceneLoader loader(kContent, assets);
+    for (const char* sticker : {"StickerStar", "StickerFlame"}) {
+        SCOPED_TRACE(sticker);
+        const auto props = loader.build_prefab(std::string("pictures/items/") + sticker);
+        const Object* mark = props->find(std::string("Car/") + sticker);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_TRUE(shown(*mark));
+        const Camera* camera = props->get_component_in_children<Camera>();
+        ASSERT_NE(camera, nullptr);
+        const Vec3 eye = camera->object().transform().position();
+        const Vec3 face = mark->transform().transform_point({0, 0.5f, 0});
+        const float off_axis = glm::degrees(std::acos(
+            glm::dot(glm::normalize(face - eye), camera->object().transform().forward())));
+        EXPECT_LT(off_axis, camera->fieldOfView / 2) << "outside the picture";
+        std::vector<MeshRenderer*> meshes;
+        props->get_components_in_children(meshes);
+        for (const MeshRenderer* m : meshes) {
+            const Object& part = m->object();
+            if (&part == mark || m->mesh != "box" || !shown(part)) continue;
+            EXPECT_FALSE(crosses(part, eye, face)) << part.name << " hides the sticker";
+        }
+    }
 }
 
 }  // namespace
